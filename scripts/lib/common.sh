@@ -1,0 +1,40 @@
+# Shared by the project's scripts: installing what is missing and building.
+# shellcheck shell=bash
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+# Packages the program needs to build and run.
+BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools fonts-liberation)
+# What is needed to show the window where there is no display.
+VIRTUAL_DISPLAY_PACKAGES=(xvfb openbox x11-utils imagemagick)
+# What the tests need beyond that.
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xdotool xclip
+               dbus dbus-bin at-spi2-core python3 python3-pyatspi desktop-file-utils appstream
+               dpkg-dev)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs those of the given Debian packages that are missing; refreshes the
+# package lists only when an install from the current lists fails.
+ensure_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    as_root apt-get install -y --no-install-recommends "${missing[@]}" ||
+        { as_root apt-get update && as_root apt-get install -y --no-install-recommends "${missing[@]}"; }
+}
+
+# build DIR [cmake options...]: configures once, then builds everything in DIR.
+build() {
+    local dir=$1
+    shift
+    cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
+    cmake --build "$dir" --parallel "$(nproc)"
+}
