@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QWidget>
+#include <exception>
+#include <memory>
+#include <utility>
+
+// The application object: its title, its main form, the message loop and the
+// error handler that reports any error escaping the handling of an event.
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int& argc, char** argv);
+
+    // Derived once, from the program file's name.
+    const QString& Title() const noexcept { return title_; }
+
+    // Creates the main form, which the application owns and whose closing
+    // ends the program.
+    template <class Form> Form& CreateForm() {
+        auto form = std::make_unique<Form>();
+        Form& created = *form;
+        mainForm_ = std::move(form);
+        return created;
+    }
+    QWidget* MainForm() const noexcept { return mainForm_.get(); }
+
+    // Shows the main form and runs the message loop until termination is
+    // requested; returns the exit code.
+    int Run();
+
+    // The error handler: shows the error's message in the error box, with a
+    // full stop appended when the message does not end in one (or in any
+    // character that sorts before it).
+    void HandleException(const std::exception& error);
+    void HandleUnknownException();
+
+    // The user's decimal symbol, read from the locale at start and again
+    // whenever the locale changes.
+    const QString& DecimalSeparator() const noexcept { return decimalSeparator_; }
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void ShowException(QString message);
+    void ReadFormatSettings();
+
+    QString title_;
+    QString decimalSeparator_;
+    std::unique_ptr<QWidget> mainForm_;
+};
+
+// The running application object, or nullptr before it exists.
+TApplication* Application();
+
+// The title a program file gets from its name: the part after the last path
+// separator, cut at its first ".", with every character but the first in
+// lower case.
+QString ApplicationTitleFromPath(const QString& path);
+
+// Runs `action`; an error escaping it goes to the application's error
+// handler instead of unwinding into Qt's frames.
+template <class Action> void RunGuarded(Action&& action) {
+    try {
+        std::forward<Action>(action)();
+    } catch (const std::exception& error) {
+        Application()->HandleException(error);
+    } catch (...) {
+        Application()->HandleUnknownException();
+    }
+}

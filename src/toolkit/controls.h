@@ -1,0 +1,57 @@
+#pragma once
+
+// The standard controls of a form: thin Qt widgets with the defaults and the
+// keyboard behaviour the program's window expects of them. The form
+// description names these classes.
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+// A caption on a raised one-pixel bevel, centred, taking no focus.
+class TPanel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TPanel(QWidget* parent = nullptr);
+};
+
+// Static text at the top left of its bounds.
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TLabel(QWidget* parent = nullptr);
+};
+
+// A captioned frame around other controls; it takes no focus itself.
+class TGroupBox : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit TGroupBox(QWidget* parent = nullptr);
+};
+
+// A single-line edit field with no length limit.
+class TEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TEdit(QWidget* parent = nullptr);
+};
+
+// A push button that names the form's method to run when it is clicked.
+// Enter presses it when it has the focus, and so does the plain letter of
+// any button's accelerator, since a button takes no typed characters.
+class TButton : public QPushButton {
+    Q_OBJECT
+    Q_PROPERTY(QString OnClick READ OnClick WRITE setOnClick)
+public:
+    explicit TButton(QWidget* parent = nullptr);
+
+    const QString& OnClick() const noexcept { return onClick_; }
+    void setOnClick(const QString& methodName) { onClick_ = methodName; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QString onClick_;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+// A window read from a form description. The description gives the design
+// resolution and the text height its geometry was laid out for, the fonts in
+// points, and for each button the name of the form's method to run on a
+// click; Loaded() turns those into the live window.
+class TForm : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int PixelsPerInch READ PixelsPerInch WRITE setPixelsPerInch)
+    Q_PROPERTY(int TextHeight READ TextHeight WRITE setTextHeight)
+public:
+    explicit TForm(QWidget* parent = nullptr);
+
+    int PixelsPerInch() const noexcept { return pixelsPerInch_; }
+    void setPixelsPerInch(int value) { pixelsPerInch_ = value; }
+    int TextHeight() const noexcept { return textHeight_; }
+    void setTextHeight(int value) { textHeight_ = value; }
+
+    // The height of the digit zero in `font`, in the measure the stored text
+    // heights were taken in.
+    static int MeasureTextHeight(const QFont& font);
+
+protected:
+    // Call once the description has been read into the widgets: sizes the
+    // fonts, scales the window when its font measures other than designed,
+    // fixes the window's size and binds the buttons to their methods. Throws
+    // std::logic_error when a button names a method the form does not have.
+    void Loaded();
+
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ScaleBy(int multiplier, int divisor);
+    void BindClickHandlers();
+
+    int pixelsPerInch_ = 96;
+    int textHeight_ = 0;
+    bool shown_ = false;
+};
