@@ -1,0 +1,50 @@
+#include "uOrvelkan.h"
+
+#include "core/rectangle.h"
+#include "toolkit/application.h"
+#include "toolkit/dialogs.h"
+
+namespace {
+
+// Lines end in a carriage return alone.
+const QString kAboutText = QStringLiteral("Orvelkan (V1.0)\r"
+                                          "Programm zur Berechnung von Umfang, Fläche und\r"
+                                          "Diagonale beliebiger Rechtecke.\r"
+                                          "\r"
+                                          "Orvelkan-Entwicklung, 2026\r"
+                                          "\r"
+                                          "\r"
+                                          "\r"
+                                          "\r"
+                                          "\r"
+                                          "Kontakt: orvelkan@example.org");
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : TForm(parent) {
+    ui.setupUi(this);
+    Loaded();
+}
+
+void TForm1::BtnBerechnenClick(QObject*) {
+    // A side that is no integer throws here, before any field is written.
+    const RectangleTexts results =
+        ComputeRectangle(ui.EdtSeiteA->text().toStdString(), ui.EdtSeiteB->text().toStdString(),
+                         Application()->DecimalSeparator().toStdString());
+    ui.EdtFlaeche->setText(QString::fromStdString(results.area));
+    ui.EdtUmfang->setText(QString::fromStdString(results.perimeter));
+    ui.EdtDiagonale->setText(QString::fromStdString(results.diagonal));
+}
+
+void TForm1::BtnAbbruchClick(QObject*) {
+    for (TEdit* field : {ui.EdtSeiteA, ui.EdtSeiteB, ui.EdtUmfang, ui.EdtFlaeche, ui.EdtDiagonale})
+        field->clear();
+}
+
+void TForm1::BtnSchliessenClick(QObject*) {
+    close();
+}
+
+void TForm1::BtnInformationClick(QObject*) {
+    MessageDlg(kAboutText, TMsgDlgType::mtInformation);
+}
