@@ -1,0 +1,51 @@
+#pragma once
+
+// Reading and dismissing the modal message boxes a command opens.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+struct SeenBox {
+    bool seen = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    QRect geometry;
+};
+
+// Runs `trigger`, reads the first modal message box that opens while it runs
+// (or, for a trigger that acts later, within `deadlineMs` after) and dismisses
+// the box with `key`.
+inline SeenBox ReadAndDismissBox(const std::function<void()>& trigger, Qt::Key key = Qt::Key_Return,
+                                 int deadlineMs = 0) {
+    SeenBox box;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!shown || !shown->isVisible() || box.seen)
+            return;
+        box.seen = true;
+        box.title = shown->windowTitle();
+        box.text = shown->text();
+        box.icon = shown->icon();
+        for (QAbstractButton* b : shown->buttons())
+            box.buttons << b->text();
+        box.geometry = shown->geometry();
+        poll.stop();
+        // Keys go where the user's would: to the box's focused button.
+        QWidget* focus = shown->focusWidget();
+        QTest::keyClick(focus ? focus : shown->defaultButton(), key);
+    });
+    poll.start();
+    trigger();
+    if (deadlineMs > 0)
+        static_cast<void>(QTest::qWaitFor(
+            [&] { return box.seen && !QApplication::activeModalWidget(); }, deadlineMs));
+    return box;
+}

@@ -1,0 +1,487 @@
+// The main window as a user meets it: its controls, the keyboard, and the
+// four commands.
+
+#include "modal.h"
+#include "toolkit/application.h"
+#include "toolkit/controls.h"
+#include "uOrvelkan.h"
+
+#include <QClipboard>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+const QStringList kFocusOrder = {
+    QStringLiteral("EdtSeiteA"),  QStringLiteral("EdtSeiteB"),      QStringLiteral("BtnBerechnen"),
+    QStringLiteral("BtnAbbruch"), QStringLiteral("BtnInformation"), QStringLiteral("BtnSchliessen"),
+    QStringLiteral("EdtUmfang"),  QStringLiteral("EdtFlaeche"),     QStringLiteral("EdtDiagonale")};
+
+const QStringList kButtons = {QStringLiteral("BtnBerechnen"), QStringLiteral("BtnAbbruch"),
+                              QStringLiteral("BtnInformation"), QStringLiteral("BtnSchliessen")};
+
+const QStringList kFields = {QStringLiteral("EdtSeiteA"), QStringLiteral("EdtSeiteB"),
+                             QStringLiteral("EdtUmfang"), QStringLiteral("EdtFlaeche"),
+                             QStringLiteral("EdtDiagonale")};
+
+const QStringList kAboutLines = {QStringLiteral("Orvelkan (V1.0)"),
+                                 QStringLiteral("Programm zur Berechnung von Umfang, Fläche und"),
+                                 QStringLiteral("Diagonale beliebiger Rechtecke."),
+                                 QString(),
+                                 QStringLiteral("Orvelkan-Entwicklung, 2026"),
+                                 QString(),
+                                 QString(),
+                                 QString(),
+                                 QString(),
+                                 QString(),
+                                 QStringLiteral("Kontakt: orvelkan@example.org")};
+
+// The decimal symbol the test's locale gives.
+QString DecimalSymbol() {
+    return qEnvironmentVariable("LC_ALL").startsWith(QLatin1String("de")) ? QStringLiteral(",")
+                                                                          : QStringLiteral(".");
+}
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> form;
+
+    template <class T = QWidget> T* Get(const QString& name) const {
+        auto* widget = form->findChild<T*>(name);
+        if (!widget)
+            qFatal("no control %s", qPrintable(name));
+        return widget;
+    }
+    TEdit* Field(const QString& name) const { return Get<TEdit>(name); }
+    // The control that has the window's focus, or gets it back when the
+    // window is active again.
+    QString FocusName() const {
+        return form->focusWidget() ? form->focusWidget()->objectName() : QString();
+    }
+    QStringList FieldTexts() const {
+        QStringList texts;
+        for (const QString& name : kFields)
+            texts << Field(name)->text();
+        return texts;
+    }
+    void SetFields(const QStringList& texts) {
+        for (qsizetype i = 0; i < kFields.size(); ++i)
+            Field(kFields[i])->setText(texts[i]);
+    }
+    // Counts the clicks of every button.
+    struct Clicks {
+        std::map<QString, std::unique_ptr<QSignalSpy>> spies;
+        QStringList Clicked() const {
+            QStringList names;
+            for (const auto& [name, spy] : spies)
+                if (spy->count() > 0)
+                    names << name;
+            return names;
+        }
+    };
+    std::unique_ptr<Clicks> WatchButtons() const {
+        auto clicks = std::make_unique<Clicks>();
+        for (const QString& name : kButtons)
+            clicks->spies[name] =
+                std::make_unique<QSignalSpy>(Get<TButton>(name), &QAbstractButton::clicked);
+        return clicks;
+    }
+
+private slots:
+    void init() {
+        form = std::make_unique<TForm1>();
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+    void cleanup() { form.reset(); }
+
+    // Every control: class, place, caption, font, colour and focus.
+    void controls_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<QColor>("colour"); // invalid: the system's window text colour
+        QTest::addColumn<bool>("takesFocus");
+
+        const QColor navy(0, 0, 128), black(Qt::black), system;
+        auto row = [](const char* name, const char* cls, const char* parent, QRect geometry,
+                      const QString& caption, int px, bool bold, QColor colour, bool focus) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls)
+                                << QString::fromLatin1(parent) << geometry << caption << px << bold
+                                << colour << focus;
+        };
+        row("PnlUeberschrift", "TPanel", "Form1", {14, 14, 281, 48},
+            QStringLiteral("O r v e l k a n  (V 1.0)"), 24, true, navy, false);
+        row("GrpBoxEingabe", "TGroupBox", "Form1", {14, 84, 183, 120}, QStringLiteral("Eingabe"),
+            13, true, system, false);
+        row("BtnBerechnen", "TButton", "Form1", {216, 90, 79, 29}, QStringLiteral("&Berechnen"), 12,
+            false, black, true);
+        row("BtnAbbruch", "TButton", "Form1", {216, 127, 79, 29}, QStringLiteral("&Abbruch"), 12,
+            false, black, true);
+        row("BtnInformation", "TButton", "Form1", {216, 311, 79, 29}, QStringLiteral("Information"),
+            12, false, system, true);
+        row("BtnSchliessen", "TButton", "Form1", {216, 348, 79, 29}, QStringLiteral("&Schließen"),
+            12, false, system, true);
+        row("GrpBoxAusgabe", "TGroupBox", "Form1", {14, 217, 183, 160}, QStringLiteral("Ausgabe"),
+            13, true, system, false);
+        row("LblSeiteA", "TLabel", "GrpBoxEingabe", {14, 39, 41, 15}, QStringLiteral("Seite a:"),
+            12, false, black, false);
+        row("EdtSeiteA", "TEdit", "GrpBoxEingabe", {79, 36, 62, 23}, QString(), 12, false, black,
+            true);
+        row("LblSeiteACm", "TLabel", "GrpBoxEingabe", {146, 39, 17, 15}, QStringLiteral("cm"), 12,
+            false, black, false);
+        row("LblSeiteB", "TLabel", "GrpBoxEingabe", {14, 81, 41, 15}, QStringLiteral("Seite b:"),
+            12, false, black, false);
+        row("EdtSeiteB", "TEdit", "GrpBoxEingabe", {79, 78, 62, 23}, QString(), 12, false, black,
+            true);
+        row("LblSeiteBCm", "TLabel", "GrpBoxEingabe", {146, 81, 17, 15}, QStringLiteral("cm"), 12,
+            false, black, false);
+        row("LblUmfang", "TLabel", "GrpBoxAusgabe", {14, 39, 47, 15}, QStringLiteral("Umfang:"), 12,
+            false, black, false);
+        row("EdtUmfang", "TEdit", "GrpBoxAusgabe", {79, 36, 62, 23}, QString(), 12, false, black,
+            true);
+        row("LblUmfangCm", "TLabel", "GrpBoxAusgabe", {146, 39, 17, 15}, QStringLiteral("cm"), 12,
+            false, black, false);
+        row("LblFlaeche", "TLabel", "GrpBoxAusgabe", {14, 81, 40, 15}, QStringLiteral("Fläche:"),
+            12, false, black, false);
+        row("EdtFlaeche", "TEdit", "GrpBoxAusgabe", {79, 78, 62, 23}, QString(), 12, false, black,
+            true);
+        row("LblFlaecheCm2", "TLabel", "GrpBoxAusgabe", {146, 81, 21, 15}, QStringLiteral("cm²"),
+            12, false, black, false);
+        row("LblDiagonale", "TLabel", "GrpBoxAusgabe", {14, 123, 60, 15},
+            QStringLiteral("Diagonale:"), 12, false, black, false);
+        row("EdtDiagonale", "TEdit", "GrpBoxAusgabe", {79, 120, 62, 23}, QString(), 12, false,
+            black, true);
+        row("LblDiagonaleCm", "TLabel", "GrpBoxAusgabe", {146, 123, 17, 15}, QStringLiteral("cm"),
+            12, false, black, false);
+    }
+    void controls() {
+        QFETCH(QString, name);
+        QFETCH(QString, className);
+        QFETCH(QString, parent);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, caption);
+        QFETCH(int, pixelSize);
+        QFETCH(bool, bold);
+        QFETCH(QColor, colour);
+        QFETCH(bool, takesFocus);
+
+        QWidget* control = Get(name);
+        QCOMPARE(QString::fromLatin1(control->metaObject()->className()), className);
+        QCOMPARE(control->parentWidget()->objectName(), parent);
+        QCOMPARE(control->geometry(), geometry);
+        QCOMPARE(control->property(className == QLatin1String("TGroupBox") ? "title" : "text")
+                     .toString(),
+                 caption);
+        QCOMPARE(control->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(control->font().pixelSize(), pixelSize);
+        QCOMPARE(control->font().bold(), bold);
+        QCOMPARE(control->font().italic(), false);
+
+        const QPalette::ColorRole role = className == QLatin1String("TEdit") ? QPalette::Text
+                                         : className == QLatin1String("TButton")
+                                             ? QPalette::ButtonText
+                                             : QPalette::WindowText;
+        const QColor expected = colour.isValid() ? colour : QApplication::palette().color(role);
+        QCOMPARE(control->palette().color(QPalette::Active, role), expected);
+        QCOMPARE(control->palette().color(QPalette::Inactive, role), expected);
+        QCOMPARE(bool(control->focusPolicy() & Qt::TabFocus), takesFocus);
+    }
+
+    void window() {
+        QCOMPARE(form->objectName(), QStringLiteral("Form1"));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Orvelkan (V1.0)"));
+        QCOMPARE(form->size(), QSize(310, 391));
+        QCOMPARE(form->minimumSize(), QSize(310, 391));
+        QCOMPARE(form->maximumSize(), QSize(310, 391));
+        QCOMPARE(form->font().pixelSize(), 11);
+        QVERIFY(
+            (form->geometry().center() - form->screen()->geometry().center()).manhattanLength() <=
+            2);
+        QCOMPARE(FocusName(), QStringLiteral("EdtSeiteA"));
+        QCOMPARE(FieldTexts(), QStringList(5));
+        for (const char* name : {"EdtUmfang", "EdtFlaeche", "EdtDiagonale"})
+            QVERIFY(Field(QString::fromLatin1(name))->isReadOnly());
+        for (const char* name : {"EdtSeiteA", "EdtSeiteB"}) {
+            QVERIFY(!Field(QString::fromLatin1(name))->isReadOnly());
+            QVERIFY(!Field(QString::fromLatin1(name))->validator());
+        }
+        for (const QString& name : kButtons) {
+            QVERIFY(!Get<TButton>(name)->isDefault());
+            QVERIFY(!Get<TButton>(name)->autoDefault());
+        }
+    }
+
+    // With twice the device pixels the window keeps its layout, so its
+    // client area covers twice as many physical pixels each way.
+    void physicalSize() {
+        const int scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                              ? qEnvironmentVariableIntValue("QT_SCALE_FACTOR")
+                              : 1;
+        QCOMPARE(form->devicePixelRatio(), qreal(scale));
+        QCOMPARE(form->grab().size(), QSize(310, 391) * scale);
+        QCOMPARE(Get("BtnBerechnen")->geometry(), QRect(216, 90, 79, 29));
+    }
+
+    void focusOrderWrapsBothWays() {
+        QStringList forwards;
+        for (int i = 0; i < kFocusOrder.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            forwards << FocusName();
+        }
+        QCOMPARE(forwards, kFocusOrder.mid(1) + kFocusOrder.mid(0, 1));
+
+        QStringList backwards;
+        for (int i = 0; i < kFocusOrder.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            backwards << FocusName();
+        }
+        QStringList reversed(kFocusOrder.rbegin(), kFocusOrder.rend());
+        QCOMPARE(backwards, reversed);
+    }
+
+    // Tab and Shift+Tab select a field's whole text, so typing replaces it;
+    // a click puts the caret where it clicked.
+    void tabSelectsClickPlacesTheCaret() {
+        SetFields({QStringLiteral("123"), QStringLiteral("456"), QStringLiteral("14"), QString(),
+                   QString()});
+        QTest::keyClick(Field(QStringLiteral("EdtSeiteA")), Qt::Key_Tab);
+        QCOMPARE(Field(QStringLiteral("EdtSeiteB"))->selectedText(), QStringLiteral("456"));
+        QTest::keyClicks(Field(QStringLiteral("EdtSeiteB")), QStringLiteral("9"));
+        QCOMPARE(Field(QStringLiteral("EdtSeiteB"))->text(), QStringLiteral("9"));
+
+        QTest::keyClick(Field(QStringLiteral("EdtSeiteB")), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(Field(QStringLiteral("EdtSeiteA"))->selectedText(), QStringLiteral("123"));
+        QTest::keyClick(Field(QStringLiteral("EdtSeiteA")), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(FocusName(), QStringLiteral("EdtDiagonale"));
+
+        TEdit* edit = Field(QStringLiteral("EdtSeiteA"));
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 4, edit->height() / 2));
+        QCOMPARE(FocusName(), QStringLiteral("EdtSeiteA"));
+        QVERIFY(!edit->hasSelectedText());
+        QCOMPARE(edit->cursorPosition(), 3);
+    }
+
+    void resultFieldsCanBeCopiedNotChanged() {
+        Field(QStringLiteral("EdtUmfang"))->setText(QStringLiteral("14"));
+        Get<TButton>(QStringLiteral("BtnSchliessen"))->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        TEdit* umfang = Field(QStringLiteral("EdtUmfang"));
+        QCOMPARE(FocusName(), QStringLiteral("EdtUmfang"));
+        QCOMPARE(umfang->selectedText(), QStringLiteral("14"));
+        QTest::keyClick(umfang, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("14"));
+        QTest::keyClicks(umfang, QStringLiteral("99"));
+        QTest::keyClick(umfang, Qt::Key_Backspace);
+        QTest::keyClick(umfang, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(umfang->text(), QStringLiteral("14"));
+    }
+
+    void noLengthLimitInFields() {
+        const QString pasted(100000, QLatin1Char('1'));
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(Field(QStringLiteral("EdtSeiteA")), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(Field(QStringLiteral("EdtSeiteA"))->text(), pasted);
+    }
+
+    // Alt and the underlined letter press a button from anywhere and leave
+    // the focus where it was.
+    void accelerators_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("pressed");
+        QTest::newRow("Alt+B in side a") << "EdtSeiteA" << int(Qt::Key_B) << "BtnBerechnen";
+        QTest::newRow("Alt+B in a result") << "EdtDiagonale" << int(Qt::Key_B) << "BtnBerechnen";
+        QTest::newRow("Alt+A in side b") << "EdtSeiteB" << int(Qt::Key_A) << "BtnAbbruch";
+        QTest::newRow("Alt+A on Information") << "BtnInformation" << int(Qt::Key_A) << "BtnAbbruch";
+        QTest::newRow("Alt+S in side a") << "EdtSeiteA" << int(Qt::Key_S) << "BtnSchliessen";
+        QTest::newRow("Alt+I: no accelerator") << "EdtSeiteA" << int(Qt::Key_I) << "";
+    }
+    void accelerators() {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(QString, pressed);
+        SetFields({QStringLiteral("3"), QStringLiteral("4"), QString(), QString(), QString()});
+        Get(focus)->setFocus(Qt::OtherFocusReason);
+        const auto clicks = WatchButtons();
+        QTest::keyClick(Get(focus), Qt::Key(key), Qt::AltModifier);
+        if (pressed.isEmpty()) {
+            QTest::qWait(200); // long enough for an accelerator's click to land
+            QCOMPARE(clicks->Clicked(), QStringList());
+        } else {
+            QTRY_COMPARE(clicks->Clicked(), QStringList{pressed});
+        }
+        QCOMPARE(FocusName(), focus);
+    }
+
+    // On a focused button, Enter and Space press it and the plain letter of
+    // an accelerator presses that button; in a field, the letter is typed.
+    void keysOnButtonsAndFields_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("pressed");
+        QTest::newRow("Enter on Berechnen")
+            << "BtnBerechnen" << int(Qt::Key_Return) << "BtnBerechnen";
+        QTest::newRow("keypad Enter on Abbruch")
+            << "BtnAbbruch" << int(Qt::Key_Enter) << "BtnAbbruch";
+        QTest::newRow("Space on Berechnen")
+            << "BtnBerechnen" << int(Qt::Key_Space) << "BtnBerechnen";
+        QTest::newRow("B on Abbruch") << "BtnAbbruch" << int(Qt::Key_B) << "BtnBerechnen";
+        QTest::newRow("A on Berechnen") << "BtnBerechnen" << int(Qt::Key_A) << "BtnAbbruch";
+        QTest::newRow("S on Abbruch") << "BtnAbbruch" << int(Qt::Key_S) << "BtnSchliessen";
+        QTest::newRow("I on Abbruch") << "BtnAbbruch" << int(Qt::Key_I) << "";
+        QTest::newRow("Enter in side a") << "EdtSeiteA" << int(Qt::Key_Return) << "";
+        QTest::newRow("Escape in side a") << "EdtSeiteA" << int(Qt::Key_Escape) << "";
+        QTest::newRow("Escape on Schließen") << "BtnSchliessen" << int(Qt::Key_Escape) << "";
+        QTest::newRow("B in side b") << "EdtSeiteB" << int(Qt::Key_B) << "";
+    }
+    void keysOnButtonsAndFields() {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(QString, pressed);
+        SetFields({QStringLiteral("3"), QStringLiteral("4"), QString(), QString(), QString()});
+        Get(focus)->setFocus(Qt::OtherFocusReason);
+        Field(QStringLiteral("EdtSeiteB"))->deselect();
+        const auto clicks = WatchButtons();
+        const QString typed = key == Qt::Key_B ? QStringLiteral("b") : QString();
+        QTest::keyClick(Get(focus), Qt::Key(key), {});
+        QCOMPARE(clicks->Clicked(), pressed.isEmpty() ? QStringList() : QStringList{pressed});
+        if (focus == QLatin1String("EdtSeiteB"))
+            QCOMPARE(Field(focus)->text(), QStringLiteral("4b"));
+    }
+
+    // Calculate: results, or the error box with every field kept.
+    void calculate_data() {
+        QTest::addColumn<QString>("sideA");
+        QTest::addColumn<QString>("sideB");
+        QTest::addColumn<QStringList>("results"); // perimeter, area, diagonal; or empty
+        QTest::addColumn<QString>("error");
+        const QString d = DecimalSymbol();
+        QTest::newRow("3 and 4") << "3"
+                                 << "4" << QStringList{"14", "12", "5"} << "";
+        QTest::newRow("1 and 1") << "1"
+                                 << "1" << QStringList{"4", "1", "1" + d + "4142135623731"} << "";
+        QTest::newRow("100 and 1")
+            << "100"
+            << "1" << QStringList{"202", "100", "100" + d + "004999875006"} << "";
+        QTest::newRow("negative side") << "-3"
+                                       << "4" << QStringList{"2", "-12", "5"} << "";
+        QTest::newRow("zero sides") << "0"
+                                    << "0" << QStringList{"0", "0", "0"} << "";
+        QTest::newRow("hexadecimal, blank before")
+            << " $A"
+            << "x10" << QStringList{"52", "160", "18" + d + "8679622641132"} << "";
+        QTest::newRow("beyond 32 bits")
+            << "50000"
+            << "50000" << QStringList{"200000", "2500000000", "70710" + d + "6781186548"} << "";
+        QTest::newRow("side a invalid")
+            << "3x"
+            << "4" << QStringList() << "'3x' ist kein gültiger Integerwert.";
+        QTest::newRow("both empty") << ""
+                                    << "" << QStringList() << "'' ist kein gültiger Integerwert.";
+        QTest::newRow("side b invalid")
+            << "4"
+            << "1,5" << QStringList() << "'1,5' ist kein gültiger Integerwert.";
+        QTest::newRow("both invalid")
+            << "abc"
+            << "xyz" << QStringList() << "'abc' ist kein gültiger Integerwert.";
+        QTest::newRow("trailing blank")
+            << "7 "
+            << "1" << QStringList() << "'7 ' ist kein gültiger Integerwert.";
+        QTest::newRow("tab") << "\t7"
+                             << "1" << QStringList() << "'\t7' ist kein gültiger Integerwert.";
+        QTest::newRow("emoji") << "😀"
+                               << "1" << QStringList() << "'😀' ist kein gültiger Integerwert.";
+        QTest::newRow("fullwidth digit")
+            << "５"
+            << "1" << QStringList() << "'５' ist kein gültiger Integerwert.";
+    }
+    void calculate() {
+        QFETCH(QString, sideA);
+        QFETCH(QString, sideB);
+        QFETCH(QStringList, results);
+        QFETCH(QString, error);
+        const QStringList before = {sideA, sideB, QStringLiteral("alt"), QStringLiteral("alt"),
+                                    QStringLiteral("alt")};
+        SetFields(before);
+        Get(QStringLiteral("EdtSeiteB"))->setFocus(Qt::OtherFocusReason);
+
+        const SeenBox box =
+            ReadAndDismissBox([&] { Get<TButton>(QStringLiteral("BtnBerechnen"))->click(); });
+        if (error.isEmpty()) {
+            QVERIFY(!box.seen);
+            QCOMPARE(FieldTexts(), (QStringList{sideA, sideB} + results));
+        } else {
+            QVERIFY(box.seen);
+            QCOMPARE(box.text, error);
+            QCOMPARE(box.title, Application()->Title());
+            QCOMPARE(box.icon, QMessageBox::Critical);
+            QCOMPARE(FieldTexts(), before);
+        }
+        QCOMPARE(FocusName(), QStringLiteral("EdtSeiteB"));
+    }
+
+    void clearEmptiesEveryFieldAndKeepsTheFocus() {
+        SetFields({QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("14"),
+                   QStringLiteral("12"), QStringLiteral("5")});
+        Get(QStringLiteral("EdtSeiteB"))->setFocus(Qt::OtherFocusReason);
+        Get<TButton>(QStringLiteral("BtnAbbruch"))->click();
+        QCOMPARE(FieldTexts(), QStringList(5));
+        QCOMPARE(FocusName(), QStringLiteral("EdtSeiteB"));
+        const SeenBox box =
+            ReadAndDismissBox([&] { Get<TButton>(QStringLiteral("BtnBerechnen"))->click(); });
+        QCOMPARE(box.text, QStringLiteral("'' ist kein gültiger Integerwert."));
+    }
+
+    void aboutBox_data() {
+        QTest::addColumn<int>("dismissKey");
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void aboutBox() {
+        QFETCH(int, dismissKey);
+        SetFields({QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("14"),
+                   QStringLiteral("12"), QStringLiteral("5")});
+        const QStringList before = FieldTexts();
+        for (int round = 0; round < 3; ++round) {
+            const SeenBox box =
+                ReadAndDismissBox([&] { Get<TButton>(QStringLiteral("BtnInformation"))->click(); },
+                                  Qt::Key(dismissKey));
+            QVERIFY(box.seen);
+            QCOMPARE(box.title, QStringLiteral("Informationen"));
+            QCOMPARE(box.icon, QMessageBox::Information);
+            QCOMPARE(box.text.split(QLatin1Char('\n')), kAboutLines);
+            QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+            QVERIFY(box.geometry.width() <= form->screen()->geometry().width() / 2 + 100);
+        }
+        QCOMPARE(FieldTexts(), before);
+        QVERIFY(form->isVisible());
+    }
+
+    void closeEndsTheWindowWithoutAsking() {
+        SetFields({QStringLiteral("3"), QStringLiteral("4"), QString(), QString(), QString()});
+        Get<TButton>(QStringLiteral("BtnSchliessen"))->click();
+        QVERIFY(!form->isVisible());
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+};
+
+int main(int argc, char* argv[]) {
+    TApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
+    WindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_test.moc"
