@@ -6,7 +6,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # Packages the program needs to build and run.
 BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools fonts-liberation)
 # What is needed to show the window where there is no display.
-VIRTUAL_DISPLAY_PACKAGES=(xvfb openbox x11-utils imagemagick)
+VIRTUAL_DISPLAY_PACKAGES=(xvfb openbox x11-utils xdotool imagemagick)
 # What the tests need beyond that.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xdotool xclip
                dbus dbus-bin at-spi2-core python3 python3-pyatspi desktop-file-utils appstream
@@ -29,6 +29,17 @@ ensure_packages() {
     export DEBIAN_FRONTEND=noninteractive
     as_root apt-get install -y --no-install-recommends "${missing[@]}" ||
         { as_root apt-get update && as_root apt-get install -y --no-install-recommends "${missing[@]}"; }
+}
+
+# wait_for SECONDS COMMAND...: runs COMMAND every tenth of a second until it
+# succeeds (0) or the time is up (1).
+wait_for() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@" 2>/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
 }
 
 # build DIR [cmake options...]: configures once, then builds everything in DIR.
