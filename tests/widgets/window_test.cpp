@@ -469,6 +469,31 @@ private slots:
         QVERIFY(form->isVisible());
     }
 
+    // Long use leaves the window as it was; the sanitizer build reports any
+    // memory that use leaves behind.
+    void heavyUse() {
+        auto* berechnen = Get<TButton>(QStringLiteral("BtnBerechnen"));
+        for (int i = 1; i <= 1000; ++i) {
+            SetFields(
+                {QString::number(i), QString::number(-i * 7), QString(), QString(), QString()});
+            berechnen->click();
+            QCOMPARE(Field(QStringLiteral("EdtFlaeche"))->text(), QString::number(-7LL * i * i));
+        }
+        for (int i = 0; i < 20; ++i) {
+            SetFields({QStringLiteral("z%1").arg(i), QStringLiteral("1"), QString(), QString(),
+                       QString()});
+            QCOMPARE(ReadAndDismissBox([&] { berechnen->click(); }).text,
+                     QStringLiteral("'z%1' ist kein gültiger Integerwert.").arg(i));
+            QVERIFY(
+                ReadAndDismissBox([&] { Get<TButton>(QStringLiteral("BtnInformation"))->click(); },
+                                  Qt::Key_Escape)
+                    .seen);
+        }
+        QCOMPARE(form->size(), QSize(310, 391));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Orvelkan (V1.0)"));
+        QCOMPARE(QApplication::topLevelWidgets().size(), 1);
+    }
+
     void closeEndsTheWindowWithoutAsking() {
         SetFields({QStringLiteral("3"), QStringLiteral("4"), QString(), QString(), QString()});
         Get<TButton>(QStringLiteral("BtnSchliessen"))->click();
