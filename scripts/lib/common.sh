@@ -10,7 +10,7 @@ VIRTUAL_DISPLAY_PACKAGES=(xvfb openbox x11-utils xdotool imagemagick)
 # What the tests need beyond that.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xdotool xclip
                dbus dbus-bin at-spi2-core python3 python3-pyatspi desktop-file-utils appstream
-               dpkg-dev)
+               dpkg-dev libx11-dev)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
