@@ -1,9 +1,8 @@
 #include "core/rectangle.h"
 
+#include "core/float_to_str.h"
 #include "core/str_to_int.h"
 
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -46,31 +45,6 @@ double NearestSquareRoot(std::uint64_t n) {
     return RootAboveMidpoint(n, below) ? root : below;
 }
 
-std::string IntToStr(std::int64_t value) {
-    std::array<char, std::numeric_limits<std::int64_t>::digits10 + 2> buffer;
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return std::string(buffer.data(), result.ptr);
-}
-
-// General format with 15 significant digits, as printf's %.15g: trailing zeros and a bare point
-// dropped. Every diagonal is below 2^32, so the text never takes an exponent. to_chars always
-// writes ".", so the decimal symbol is put in by hand.
-std::string DiagonalToStr(double value, std::string_view decimalSymbol) {
-    std::array<char, 32> buffer;
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::general, 15);
-    const std::string_view digits(buffer.data(),
-                                  static_cast<std::size_t>(result.ptr - buffer.data()));
-    const std::size_t point = digits.find('.');
-    if (point == std::string_view::npos) {
-        return std::string(digits);
-    }
-    std::string text;
-    text.reserve(digits.size() - 1 + decimalSymbol.size());
-    text.append(digits.substr(0, point)).append(decimalSymbol).append(digits.substr(point + 1));
-    return text;
-}
-
 } // namespace
 
 double Diagonal(std::int32_t sideA, std::int32_t sideB) {
@@ -83,6 +57,7 @@ RectangleTexts ComputeRectangle(std::string_view sideA, std::string_view sideB,
                                 std::string_view decimalSymbol) {
     const std::int32_t a = StrToInt(sideA);
     const std::int32_t b = StrToInt(sideB);
-    return RectangleTexts{IntToStr(std::int64_t{a} * b), IntToStr((std::int64_t{a} + b) * 2),
-                          DiagonalToStr(Diagonal(a, b), decimalSymbol)};
+    return RectangleTexts{std::to_string(std::int64_t{a} * b),
+                          std::to_string((std::int64_t{a} + b) * 2),
+                          FloatToStr(Diagonal(a, b), decimalSymbol)};
 }

@@ -17,26 +17,22 @@ namespace {
     throw EConvertError(std::move(message));
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 } // namespace
 
 std::int32_t StrToInt(std::string_view text) {
     std::string_view rest = text;
     rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
-    const bool negative = StartsWith(rest, "-");
-    if (negative || StartsWith(rest, "+")) {
+    const bool negative = rest.starts_with('-');
+    if (negative || rest.starts_with('+')) {
         rest.remove_prefix(1);
     }
     int base = 10;
-    for (std::string_view prefix : {"$", "x", "X", "0x", "0X"}) {
-        if (StartsWith(rest, prefix)) {
-            rest.remove_prefix(prefix.size());
-            base = 16;
-            break;
-        }
+    if (rest.starts_with('$') || rest.starts_with('x') || rest.starts_with('X')) {
+        rest.remove_prefix(1);
+        base = 16;
+    } else if (rest.starts_with("0x") || rest.starts_with("0X")) {
+        rest.remove_prefix(2);
+        base = 16;
     }
     // Unsigned 32-bit from_chars takes no sign, prefix or blank. Its overflow check is the reading
     // rule's per-digit check in hexadecimal (at most eight significant digits); in decimal the
