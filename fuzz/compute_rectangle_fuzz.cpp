@@ -1,12 +1,15 @@
 // Feeds arbitrary side texts and decimal symbols to ComputeRectangle and checks what always holds:
 // three texts exactly when both sides follow the reading rule, else EConvertError naming the first
-// side that does not; and the same results as for the sides written in plain decimal.
+// side that does not; exact area and perimeter, the diagonal in the standard's general format; and
+// the same results as for the sides written in plain decimal.
 
 #include "core/exception.h"
 #include "core/rectangle.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -70,6 +73,18 @@ std::optional<std::int32_t> ReadByRule(std::string_view text) {
     return static_cast<std::int32_t>(negative ? 0u - value : value);
 }
 
+// The standard's general format with 15 significant digits, the decimal symbol put in.
+std::string General15(double value, std::string_view decimalSymbol) {
+    std::array<char, 32> buffer;
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::general, 15);
+    std::string text(buffer.data(), result.ptr);
+    if (const std::size_t point = text.find('.'); point != std::string::npos) {
+        text.replace(point, 1, decimalSymbol);
+    }
+    return text;
+}
+
 std::string NotAnInteger(std::string_view text) {
     return "'" + std::string(text) + "' ist kein gültiger Integerwert";
 }
@@ -89,9 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(a && b, "an invalid side was accepted");
         Require(texts.area == std::to_string(std::int64_t{*a} * *b), "wrong area");
         Require(texts.perimeter == std::to_string((std::int64_t{*a} + *b) * 2), "wrong perimeter");
+        Require(texts.diagonal == General15(Diagonal(*a, *b), decimalSymbol), "wrong diagonal");
         const RectangleTexts plain =
             ComputeRectangle(std::to_string(*a), std::to_string(*b), decimalSymbol);
-        Require(texts.diagonal == plain.diagonal, "diagonal differs from the plain decimal sides'");
+        Require(texts.area == plain.area && texts.perimeter == plain.perimeter &&
+                    texts.diagonal == plain.diagonal,
+                "results differ from those of the sides in plain decimal");
     } catch (const EConvertError& error) {
         Require(!a || !b, "a valid pair was rejected");
         Require(error.Message() == NotAnInteger(a ? sideB : sideA), "wrong message");
