@@ -11,13 +11,20 @@ namespace {
 constexpr std::array<double, 15> kPowersOfTen = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
                                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
 
-// Writes 1 <= value < 2^32 as to_chars's general format with 15 digits would, and returns the end.
+// A number's text on either side of its decimal point.
+struct Parts {
+    std::string_view integer;
+    std::string_view fraction;
+};
+
+// The digits of 1 <= value < 2^32 exactly as to_chars's general format with 15 digits gives them.
 // By hand because that to_chars call alone takes half the time of a whole rectangle, while in this
 // range the 15 digits are one product by a power of ten, rounded exactly with fma's help.
-char* WriteSignificant15(double value, char* first, char* last) {
-    const auto integerDigits =
-        static_cast<int>(std::to_chars(first, last, static_cast<std::uint32_t>(value)).ptr - first);
-    const double scale = kPowersOfTen[static_cast<std::size_t>(15 - integerDigits)];
+Parts Significant15(double value, char* first, char* last) {
+    const auto integerDigits = static_cast<std::size_t>(
+        std::upper_bound(kPowersOfTen.begin() + 1, kPowersOfTen.begin() + 10, value) -
+        kPowersOfTen.begin());
+    const double scale = kPowersOfTen[15 - integerDigits];
     // Below 10^15, where double holds every whole number and half exactly.
     const double product = value * scale;
     const double whole = std::floor(product);
@@ -28,34 +35,35 @@ char* WriteSignificant15(double value, char* first, char* last) {
     if (aboveHalf > 0 || (aboveHalf == 0 && digits % 2 == 1)) {
         ++digits;
     }
-    // Digits written one place on, to make room for the point; a carry (9999.99...95 to 10000)
-    // brings one more integer digit, followed by zeros only.
-    char* end = std::to_chars(first + 1, last, digits).ptr;
-    const auto integerLength = (end - first - 1) - (15 - integerDigits);
-    std::copy_n(first + 1, integerLength, first);
-    first[integerLength] = '.';
-    while (end[-1] == '0') {
-        --end;
-    }
-    return end[-1] == '.' ? end - 1 : end;
+    // A carry (9999.99...95 to 10000) brings one more integer digit, followed by zeros only.
+    const std::string_view text(
+        first, static_cast<std::size_t>(std::to_chars(first, last, digits).ptr - first));
+    const std::string_view fraction = text.substr(text.size() - (15 - integerDigits));
+    // All zeros leave nothing: npos + 1 is 0.
+    return {text.substr(0, text.size() - fraction.size()),
+            fraction.substr(0, fraction.find_last_not_of('0') + 1)};
+}
+
+Parts General15(double value, char* first, char* last) {
+    const std::string_view text(
+        first, static_cast<std::size_t>(
+                   std::to_chars(first, last, value, std::chars_format::general, 15).ptr - first));
+    const std::size_t point = std::min(text.find('.'), text.size());
+    return {text.substr(0, point), text.substr(std::min(point + 1, text.size()))};
 }
 
 } // namespace
 
 std::string FloatToStr(double value, std::string_view decimalSymbol) {
     std::array<char, 32> buffer;
-    char* const first = buffer.data();
-    char* const last = first + buffer.size();
-    char* const end = value >= 1 && value < 0x1p32
-                          ? WriteSignificant15(value, first, last)
-                          : std::to_chars(first, last, value, std::chars_format::general, 15).ptr;
-    const std::string_view digits(first, static_cast<std::size_t>(end - first));
-    const std::size_t point = digits.find('.');
-    if (point == std::string_view::npos) {
-        return std::string(digits);
+    const Parts parts = value >= 1 && value < 0x1p32
+                            ? Significant15(value, buffer.data(), buffer.data() + buffer.size())
+                            : General15(value, buffer.data(), buffer.data() + buffer.size());
+    if (parts.fraction.empty()) {
+        return std::string(parts.integer);
     }
     std::string text;
-    text.reserve(digits.size() - 1 + decimalSymbol.size());
-    text.append(digits.substr(0, point)).append(decimalSymbol).append(digits.substr(point + 1));
+    text.reserve(parts.integer.size() + decimalSymbol.size() + parts.fraction.size());
+    text.append(parts.integer).append(decimalSymbol).append(parts.fraction);
     return text;
 }
