@@ -258,8 +258,12 @@ int main(int argc, char** argv) {
     wait4(pid, &status, 0, &usage);
     XCloseDisplay(dpy);
     if (!shown) {
-        std::fprintf(stderr, "%s: %s showed no content within %d s\n", argv[0], argv[optind],
-                     timeoutSeconds);
+        if (Clock::now() >= deadline) {
+            std::fprintf(stderr, "%s: %s showed no content within %d s\n", argv[0], argv[optind],
+                         timeoutSeconds);
+        } else {
+            std::fprintf(stderr, "%s: %s ended before showing content\n", argv[0], argv[optind]);
+        }
         return 1;
     }
     std::printf("%.1f ms %ld KiB\n", std::chrono::duration<double, std::milli>(*shown).count(),
