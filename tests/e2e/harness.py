@@ -1,0 +1,516 @@
+"""Runs Orvelkan on a private virtual desktop and drives it as a user or a
+screen reader would.
+
+A Desktop is an Xvfb display of its own with openbox, a private session bus
+and the accessibility bus on it. Keys and clicks go through the X server
+(xdotool), texts come back through AT-SPI. Every process the desktop starts
+leads a process group of its own, and each group is ended when the desktop
+closes, however the test ends.
+"""
+
+import argparse
+import ast
+import contextlib
+import ctypes
+import os
+import re
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from dataclasses import dataclass
+from pathlib import Path
+
+from gi.repository import GLib
+
+ROOT = Path(__file__).resolve().parents[2]
+
+# Generous enough for a loaded CI machine; every wait polls a condition.
+DEADLINE = 20.0
+POLL_INTERVAL = 0.02
+
+CAPTION = "Orvelkan (V1.0)"
+FIELDS = ("Seite a:", "Seite b:", "Umfang:", "Fläche:", "Diagonale:")
+BUTTONS = ("Berechnen", "Abbruch", "Information", "Schließen")
+
+
+def _atspi():
+    # libatspi finds its bus once, from the environment of its first use, so
+    # it is loaded only once the desktop's session bus exists.
+    import pyatspi
+
+    return pyatspi
+
+
+def _shown(value):
+    text = repr(value)
+    return text if len(text) <= 200 else f"{text[:120]}...{text[-60:]} ({len(text)} characters)"
+
+
+def wait_until(condition, what, deadline=DEADLINE):
+    """Polls `condition` until it returns something true and returns that."""
+    end = time.monotonic() + deadline
+    while True:
+        try:
+            result = condition()
+        except GLib.Error:  # an accessible that went away while it was read
+            result = None
+        if result:
+            return result
+        if time.monotonic() >= end:
+            raise AssertionError(f"gave up after {deadline:g} s waiting for {what}")
+        time.sleep(POLL_INTERVAL)
+
+
+def wait_for_value(read, expected, what, deadline=DEADLINE):
+    """Polls `read` until it returns `expected`; names the last value read
+    when it never does."""
+    last = []
+
+    def matches():
+        last[:] = [read()]
+        return last[0] == expected
+
+    try:
+        wait_until(matches, what, deadline)
+    except AssertionError as error:
+        seen = _shown(last[0]) if last else "nothing"
+        raise AssertionError(f"{error}: wanted {_shown(expected)}, last saw {seen}") from None
+
+
+def expect_equal(actual, expected, what):
+    if actual != expected:
+        raise AssertionError(f"{what}: wanted {_shown(expected)}, got {_shown(actual)}")
+
+
+def descendants(accessible):
+    for child in accessible:
+        if child is not None:
+            yield child
+            yield from descendants(child)
+
+
+def states(accessible):
+    atspi = _atspi()
+    return {atspi.stateToString(state) for state in accessible.getState().getStates()}
+
+
+def relation_targets(accessible, relation):
+    """The names of the targets of a relation, named as pyatspi names it
+    ("RELATION_LABELLED_BY", say)."""
+    wanted = getattr(_atspi(), relation)
+    names = []
+    for entry in accessible.getRelationSet():
+        if entry.getRelationType() == wanted:
+            names += [entry.getTarget(i).name for i in range(entry.getNTargets())]
+    return names
+
+
+def _read_line(fd, what):
+    """Reads one line from a pipe that a starting process writes to."""
+    data = b""
+    end = time.monotonic() + DEADLINE
+    while not data.endswith(b"\n"):
+        ready, _, _ = select.select([fd], [], [], max(0.0, end - time.monotonic()))
+        if not ready:
+            raise AssertionError(f"gave up after {DEADLINE:g} s waiting for {what}")
+        chunk = os.read(fd, 4096)
+        if not chunk:
+            raise AssertionError(f"{what}: the process ended before it answered")
+        data += chunk
+    return data.decode().strip()
+
+
+def _colours(ppm):
+    """The number of distinct colours in a binary PPM image (P6, 8 bits)."""
+    header = re.match(rb"P6\s+\d+\s+\d+\s+255\s", ppm)
+    if not header:
+        return 0
+    pixels = ppm[header.end():]
+    return len({pixels[i:i + 3] for i in range(0, len(pixels), 3)})
+
+
+def _become_subreaper():
+    # Services the bus started lose their parent when it ends; as their
+    # subreaper this process collects them where init would not (in a
+    # container, say).
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(36, 1, 0, 0, 0) != 0:  # PR_SET_CHILD_SUBREAPER
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
+
+
+def _reap_orphans():
+    end = time.monotonic() + DEADLINE
+    while time.monotonic() < end:
+        try:
+            if os.waitpid(-1, os.WNOHANG)[0] == 0:
+                time.sleep(POLL_INTERVAL)
+        except ChildProcessError:  # none left
+            return
+
+
+def _end_group(process):
+    # A process's helpers (the bus's activated services, say) are in its
+    # group and outlive it unless the group is ended.
+    with contextlib.suppress(ProcessLookupError):
+        os.killpg(process.pid, signal.SIGTERM)
+    with contextlib.suppress(subprocess.TimeoutExpired):
+        process.wait(timeout=5)
+    with contextlib.suppress(ProcessLookupError):
+        os.killpg(process.pid, signal.SIGKILL)
+    process.wait()
+
+
+class Desktop:
+    """An X display of its own with a window manager and the session and
+    accessibility buses, for one test process."""
+
+    def __init__(self, artifacts, name):
+        self.artifacts = Path(artifacts)
+        self.name = name
+        self._exit = contextlib.ExitStack()
+        self._clipboard = []
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self._exit.close()
+            raise
+        return self
+
+    def __exit__(self, kind, error, traceback):
+        try:
+            if error is not None:
+                with contextlib.suppress(Exception):
+                    path = self.screenshot("root", f"{self.name}-failure")
+                    print(f"screen at the failure: {path}", file=sys.stderr)
+        finally:
+            self._exit.close()
+        return False
+
+    def _start(self):
+        _become_subreaper()
+        self._exit.callback(_reap_orphans)
+        self.artifacts.mkdir(parents=True, exist_ok=True)
+        runtime = self._exit.enter_context(tempfile.TemporaryDirectory(prefix="orvelkan-e2e-"))
+        os.environ.pop("WAYLAND_DISPLAY", None)
+        os.environ.update(XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8")
+
+        read_end, write_end = os.pipe()
+        self._exit.callback(os.close, read_end)
+        try:
+            self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                        "-dpi", "96", "-nolisten", "tcp"],
+                       pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        finally:
+            os.close(write_end)
+        os.environ["DISPLAY"] = ":" + _read_line(read_end, "Xvfb to report its display")
+
+        # The display must exist first: the bus hands it on to the services it
+        # starts, among them the accessibility bus.
+        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                          "--print-address=1"],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self._exit.callback(bus.stdout.close)
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = _read_line(
+            bus.stdout.fileno(), "the session bus to report its address")
+
+        self.spawn(["openbox", "--sm-disable"], stderr=subprocess.DEVNULL)
+        wait_until(lambda: "window id" in self.tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
+                   "openbox to manage the display")
+
+        # Qt looks for the accessibility bus once, at start: it has to be up
+        # before any program starts. Asking for the desktop starts it.
+        _atspi().Registry.getDesktop(0)
+
+    def spawn(self, args, **options):
+        """Starts a process leading a group of its own; the group is ended
+        when the desktop closes."""
+        process = subprocess.Popen([str(arg) for arg in args], process_group=0, **options)
+        self._exit.callback(_end_group, process)
+        return process
+
+    def tool(self, *args, check=True):
+        result = subprocess.run([str(arg) for arg in args], capture_output=True, text=True,
+                                timeout=DEADLINE)
+        if check and result.returncode:
+            raise AssertionError(f"{' '.join(map(str, args))} failed with exit code "
+                                 f"{result.returncode}: {result.stderr.strip()}")
+        return result.stdout
+
+    def key(self, *keys):
+        self.tool("xdotool", "key", *keys)
+
+    def type(self, text):
+        self.tool("xdotool", "type", "--", text)
+
+    def click(self, x, y):
+        self.tool("xdotool", "mousemove", x, y, "click", "1")
+
+    def set_clipboard(self, text):
+        """Makes `text` the clipboard's content, served by xclip until the
+        desktop closes or something else takes the clipboard."""
+        for process in self._clipboard:
+            _end_group(process)
+        server = self.spawn(["xclip", "-selection", "clipboard", "-quiet"], stdin=subprocess.PIPE,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._clipboard = [server]
+        server.stdin.write(text.encode())
+        server.stdin.close()
+        # The clipboard has no owner until xclip has read all of its input.
+        wait_until(lambda: "UTF8_STRING" in self.tool("xclip", "-selection", "clipboard", "-o",
+                                                      "-t", "TARGETS", check=False),
+                   "xclip to own the clipboard")
+
+    def windows_of(self, pid):
+        """The program's mapped top-level windows."""
+        found = self.tool("xdotool", "search", "--onlyvisible", "--pid", pid, check=False)
+        return [int(window) for window in found.split()]
+
+    def focused_window(self):
+        """The client window with the X input focus; None while no window
+        has it (as between a box closing and its owner's activation)."""
+        shown = self.tool("xdotool", "getwindowfocus", check=False).strip()
+        return int(shown) if shown.isdigit() else None
+
+    def window_property(self, window, name):
+        """The property's value as xprop shows it, strings unquoted; None when
+        the window does not have it."""
+        shown = self.tool("xprop", "-id", window, "-notype", name).strip()
+        prefix = f"{name} = "
+        if not shown.startswith(prefix):
+            return None
+        value = shown[len(prefix):]
+        return ast.literal_eval(value) if value.startswith('"') else value
+
+    def icon_size(self, window):
+        """The width and height of the first image in _NET_WM_ICON, or None."""
+        shown = self.tool("xprop", "-id", window, "-notype", "-f", "_NET_WM_ICON", "32c",
+                          " $0 $1\n", "_NET_WM_ICON")
+        match = re.fullmatch(r"_NET_WM_ICON (\d+) (\d+)", shown.strip())
+        return (int(match.group(1)), int(match.group(2))) if match else None
+
+    def window_geometry(self, window):
+        """The client area's left, top, width and height on the screen."""
+        shown = self.tool("xwininfo", "-id", window)
+
+        def field(label):
+            return int(re.search(rf"{label}:\s+(-?\d+)", shown).group(1))
+
+        return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+                field("Height"))
+
+    def screen_size(self):
+        width, height = self.tool("xdotool", "getdisplaygeometry").split()
+        return int(width), int(height)
+
+    def screenshot(self, window, name):
+        """Saves the window with its frame (or "root", the whole screen) as
+        artifacts/name.png once it is painted: two grabs in a row agree, and a
+        window shows more than its background."""
+        whole = window == "root"
+        target = ["-window", "root"] if whole else ["-frame", "-window", window]
+        grabs = []
+
+        def painted():
+            grab = subprocess.run(["import", *map(str, target), "-depth", "8", "ppm:-"],
+                                  capture_output=True, timeout=DEADLINE).stdout
+            grabs.append(grab)
+            return len(grabs) > 1 and grabs[-2] == grab and (whole or _colours(grab) > 2)
+
+        wait_until(painted, f"{name} to be painted")
+        path = self.artifacts / f"{name}.png"
+        subprocess.run(["convert", "ppm:-", path], input=grabs[-1], check=True, timeout=DEADLINE)
+        return path
+
+    def start(self, executable, locale):
+        return Program(self, executable, locale)
+
+
+@dataclass
+class Box:
+    """A message box as the window system and a screen reader see it."""
+
+    window: int
+    caption: str  # its _NET_WM_NAME
+    role: str
+    name: str  # its accessible name
+    text: str  # its labels' texts, a line each
+    accessible: object
+
+
+class Program:
+    """The running program: its X window and its accessible tree."""
+
+    def __init__(self, desktop, executable, locale):
+        self.desktop = desktop
+        env = {key: value for key, value in os.environ.items()
+               if not key.startswith(("QT_", "LC_", "LANG"))}
+        env.update(LC_ALL=locale, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        self.process = desktop.spawn([executable], env=env)
+        self.pid = self.process.pid
+        self.window = wait_until(lambda: self._running() and desktop.windows_of(self.pid),
+                                 f"a window of {executable}")[0]
+
+        atspi = _atspi()
+        self.app = wait_until(
+            lambda: next((app for app in atspi.Registry.getDesktop(0)
+                          if app is not None and app.get_process_id() == self.pid), None),
+            "the program on the accessibility bus")
+        # Every state, name and text is read afresh from the program.
+        self.app.set_cache_mask(atspi.Atspi.Cache.NONE)
+        self.form = wait_until(lambda: self.app.childCount and self.app[0],
+                               "the program's accessible window")
+        self.controls = wait_until(self._find_controls, "the window's fields and buttons")
+        self.wait_ready()
+
+    def _running(self):
+        """True while the program runs; an end (a crash, say) fails the test at
+        once rather than when a wait for it runs out."""
+        if self.process.poll() is not None:
+            raise AssertionError(f"the program ended with exit code {self.process.returncode}")
+        return True
+
+    def _find_controls(self):
+        controls = {child.name: child for child in descendants(self.form)
+                    if child.getRoleName() in ("text", "push button")}
+        return controls if set(FIELDS + BUTTONS) <= controls.keys() else None
+
+    def text(self, name):
+        self._running()
+        return self.controls[name].queryText().getText(0, -1)
+
+    def field_texts(self):
+        return {name: self.text(name) for name in FIELDS}
+
+    def focus(self):
+        """The name of the control with the keyboard focus, or None."""
+        self._running()
+        return next((name for name, control in self.controls.items()
+                     if "focused" in states(control)), None)
+
+    def boxes(self):
+        self._running()
+        return [child for child in self.app if child.getRoleName() in ("alert", "dialog")]
+
+    def wait_ready(self):
+        """Waits until the main window takes the keys again: no box is up and
+        it has the X input focus."""
+        wait_until(lambda: not self.boxes() and self.desktop.focused_window() == self.window
+                   and "active" in states(self.form), "the main window to have the focus")
+
+    def press(self, name):
+        """Clicks the middle of a control."""
+        extents = self.controls[name].queryComponent().getExtents(_atspi().DESKTOP_COORDS)
+        self.desktop.click(extents.x + extents.width // 2, extents.y + extents.height // 2)
+
+    def set_field(self, name, text, paste=False):
+        """Clicks into the field, selects its text and types or pastes `text`
+        over it."""
+        self.press(name)
+        wait_for_value(self.focus, name, f"the focus in {name}")
+        self.desktop.key("ctrl+a")
+        if paste:
+            self.desktop.set_clipboard(text)
+            self.desktop.key("ctrl+v")
+        elif text:
+            self.desktop.type(text)
+        else:
+            self.desktop.key("BackSpace")
+        wait_for_value(lambda: self.text(name), text, f"{name} to hold the new text")
+
+    def wait_box(self):
+        """Waits for a message box that has the keyboard focus."""
+
+        def up():
+            boxes = self.boxes()
+            if len(boxes) != 1 or "active" not in states(boxes[0]):
+                return None
+            window = self.desktop.focused_window()
+            if window == self.window or window not in self.desktop.windows_of(self.pid):
+                return None
+            return boxes[0], window
+
+        accessible, window = wait_until(up, "a message box with the keyboard focus")
+        labels = [child.name for child in descendants(accessible)
+                  if child.getRoleName() == "label" and child.name]
+        return Box(window, self.desktop.window_property(window, "_NET_WM_NAME"),
+                   accessible.getRoleName(), accessible.name, "\n".join(labels), accessible)
+
+    def wait_exit(self):
+        try:
+            return self.process.wait(timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program was still running after {DEADLINE:g} s") from None
+
+
+@dataclass
+class Context:
+    """What the cases of a table run against."""
+
+    program: Program
+
+    @property
+    def desktop(self):
+        return self.program.desktop
+
+
+@dataclass
+class Shown:
+    """A case that reads one thing off the running program."""
+
+    name: str
+    read: object  # context -> value
+    expected: object
+
+    def run(self, context):
+        expect_equal(self.read(context), self.expected, self.name)
+
+
+@dataclass
+class Close:
+    """A case that closes the window with a key and expects a clean exit."""
+
+    name: str
+    key: str
+
+    def run(self, context):
+        context.desktop.key(self.key)
+        expect_equal(context.program.wait_exit(), 0, "the exit code")
+
+
+def parser(description, program=True):
+    """The options of an end-to-end test; `program` adds the one that names
+    the program to start."""
+    options = argparse.ArgumentParser(description=description)
+    if program:
+        options.add_argument("--program", type=Path, default=ROOT / "build" / "orvelkan",
+                             help="the program to start (default: %(default)s)")
+    options.add_argument("--artifacts", type=Path, default=ROOT / "build" / "e2e-artifacts",
+                         help="where screenshots go (default: %(default)s)")
+    return options
+
+
+def run_cases(cases, context):
+    """Runs a table of cases in order, each against the same running program;
+    stops at the first that fails."""
+    for case in cases:
+        start = time.monotonic()
+        try:
+            case.run(context)
+        except BaseException:
+            print(f"FAIL {case.name}", flush=True)
+            raise
+        print(f"ok   {case.name} ({time.monotonic() - start:.2f} s)", flush=True)
+
+
+def main(body):
+    """Runs a test's body; a termination request (ctest's timeout, say) still
+    tears its desktop down."""
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
+    start = time.monotonic()
+    body()
+    print(f"passed in {time.monotonic() - start:.1f} s")

@@ -1,0 +1,80 @@
+"""The main window as the window system shows it: caption, size, place,
+border, icon, the focus at start and its order, and Alt+F4 ending the
+program."""
+
+from dataclasses import dataclass
+
+import harness
+from harness import Close, Shown
+
+# Tab goes through these and wraps; Shift+Tab goes back the same way.
+FOCUS_ORDER = ("Seite a:", "Seite b:", "Berechnen", "Abbruch", "Information", "Schließen",
+               "Umfang:", "Fläche:", "Diagonale:")
+
+
+def centring(context):
+    """How far the client area is off the screen's centre, in whole pixels."""
+    left, top, width, height = context.desktop.window_geometry(context.program.window)
+    screen_width, screen_height = context.desktop.screen_size()
+    return abs(screen_width - width - 2 * left) // 2, abs(screen_height - height - 2 * top) // 2
+
+
+def offered(action):
+    """Whether the window manager offers the action for the window."""
+    return lambda context: action in context.desktop.window_property(
+        context.program.window, "_NET_WM_ALLOWED_ACTIONS")
+
+
+@dataclass
+class FocusOrder:
+    name: str
+    key: str
+    order: tuple
+
+    def run(self, context):
+        program = context.program
+        harness.expect_equal(program.focus(), self.order[0], "the focus before the first key")
+        for following in self.order[1:] + self.order[:1]:
+            context.desktop.key(self.key)
+            harness.wait_for_value(program.focus, following, f"{self.key} to reach {following}")
+
+
+@dataclass
+class Screenshot:
+    name: str
+    file: str
+
+    def run(self, context):
+        print(f"     {context.desktop.screenshot(context.program.window, self.file)}")
+
+
+CASES = [
+    Shown("caption (_NET_WM_NAME)",
+          lambda context: context.desktop.window_property(context.program.window,
+                                                          "_NET_WM_NAME"),
+          harness.CAPTION),
+    Shown("client area",
+          lambda context: context.desktop.window_geometry(context.program.window)[2:],
+          (310, 391)),
+    Shown("centred on the screen, to a pixel", centring, (0, 0)),
+    Shown("a fixed size: no resizing offered", offered("_NET_WM_ACTION_RESIZE"), False),
+    Shown("minimising offered", offered("_NET_WM_ACTION_MINIMIZE"), True),
+    Shown("window icon, 32 x 32",
+          lambda context: context.desktop.icon_size(context.program.window), (32, 32)),
+    Shown("the focus at start", lambda context: context.program.focus(), "Seite a:"),
+    Screenshot("screenshot", "window"),
+    FocusOrder("Tab order, wrapping", "Tab", FOCUS_ORDER),
+    FocusOrder("Shift+Tab order, wrapping", "shift+Tab", FOCUS_ORDER[:1] + FOCUS_ORDER[:0:-1]),
+    Close("Alt+F4 ends it with exit code 0", "alt+F4"),
+]
+
+
+def test():
+    arguments = harness.parser(__doc__).parse_args()
+    with harness.Desktop(arguments.artifacts, "window") as desktop:
+        program = desktop.start(arguments.program, "de_DE.UTF-8")
+        harness.run_cases(CASES, harness.Context(program))
+
+
+if __name__ == "__main__":
+    harness.main(test)
