@@ -1,0 +1,198 @@
+"""The four commands as a user meets them, one program run through a table of
+cases: results, the error box, clearing, the about box, heavy use and
+closing."""
+
+import re
+import shutil
+import tempfile
+import time
+from dataclasses import dataclass
+from pathlib import Path
+
+import harness
+from harness import Close
+
+ABOUT_LINES = ("Orvelkan (V1.0)", "Programm zur Berechnung von Umfang, Fläche und",
+               "Diagonale beliebiger Rechtecke.", "", "Orvelkan-Entwicklung, 2026", "", "", "",
+               "", "", "Kontakt: orvelkan@example.org")
+LONG_DIGITS = "1" * 1_000_000
+
+
+def rejected(side_text):
+    """The error box's text for a side that is no integer."""
+    return re.escape(f"'{side_text}' ist kein gültiger Integerwert.")
+
+
+@dataclass
+class Context(harness.Context):
+    title: str  # the application title, caption of every error box
+    prefix: str  # of the screenshots' names
+
+    def screenshot(self, window, name):
+        print(f"     {self.desktop.screenshot(window, f'{self.prefix}-{name}')}")
+
+
+@dataclass
+class Calculate:
+    """Sets the sides (None leaves a field as it stands), presses Alt+B and
+    expects the results (Umfang, Fläche, Diagonale) or an error box whose
+    text matches `error`, `times` times in a row."""
+
+    name: str
+    a: str | None
+    b: str | None
+    results: tuple | None = None
+    error: str | None = None
+    paste: bool = False
+    times: int = 1
+    screenshot: str | None = None
+
+    def run(self, context):
+        program = context.program
+        for name, text in (("Seite a:", self.a), ("Seite b:", self.b)):
+            if text is not None:
+                program.set_field(name, text, self.paste)
+        before, focus = program.field_texts(), program.focus()
+        for _ in range(self.times):
+            start = time.monotonic()
+            context.desktop.key("alt+b")
+            if self.results:
+                self.expect_results(context, before)
+            else:
+                self.expect_error(context, before, start)
+            harness.expect_equal(program.focus(), focus, "the focus")
+
+    def expect_results(self, context, before):
+        program = context.program
+        wanted = dict(before, **dict(zip(("Umfang:", "Fläche:", "Diagonale:"), self.results)))
+        harness.wait_for_value(program.field_texts, wanted, "the results")
+        if self.screenshot:
+            context.screenshot(program.window, self.screenshot)
+
+    def expect_error(self, context, before, started):
+        program = context.program
+        box = program.wait_box()
+        print(f"     error box up {time.monotonic() - started:.2f} s after Alt+B")
+        harness.expect_equal((box.caption, box.role, box.name), (context.title, "alert",
+                                                                  context.title),
+                             "the error box's caption, role and accessible name")
+        if not re.fullmatch(self.error, box.text):
+            raise AssertionError(f"the error box says {box.text!r}, not /{self.error}/")
+        if self.screenshot:
+            context.screenshot(box.window, self.screenshot)
+        context.desktop.key("Return")
+        program.wait_ready()
+        harness.expect_equal(program.field_texts(), before, "the fields after the error box")
+
+
+@dataclass
+class Clear:
+    name: str
+
+    def run(self, context):
+        program = context.program
+        focus = program.focus()
+        context.desktop.key("alt+a")
+        harness.wait_for_value(program.field_texts, dict.fromkeys(harness.FIELDS, ""),
+                               "all five fields to be empty")
+        harness.expect_equal(program.focus(), focus, "the focus")
+
+
+@dataclass
+class About:
+    """Opens the about box by a click on "Information", `times` times,
+    dismissing it with the keys in turn."""
+
+    name: str
+    keys: tuple
+    times: int = 1
+    screenshot: str | None = None
+
+    def run(self, context):
+        program = context.program
+        before = program.field_texts()
+        for time_ in range(self.times):
+            program.press("Information")
+            box = program.wait_box()
+            harness.expect_equal((box.caption, box.role, box.name, box.text),
+                                 ("Informationen", "alert", "Informationen",
+                                  "\n".join(ABOUT_LINES)), "the about box")
+            if self.screenshot and time_ == 0:
+                context.screenshot(box.window, self.screenshot)
+            context.desktop.key(self.keys[time_ % len(self.keys)])
+            program.wait_ready()
+        harness.expect_equal(program.field_texts(), before, "the fields after the about box")
+        harness.expect_equal(program.focus(), "Information", "the focus")
+
+
+GERMAN = [
+    Calculate("3 and 4", "3", "4", ("14", "12", "5"), screenshot="results"),
+    Calculate("1 and 1: the diagonal with a decimal comma", "1", "1",
+              ("4", "1", "1,4142135623731")),
+    Calculate("calculating again replaces all three results", "10", "10",
+              ("40", "100", "14,142135623731"), screenshot="results-diagonal"),
+    Calculate("a negative side", "-3", "4", ("2", "-12", "5")),
+    Calculate("both sides zero", "0", "0", ("0", "0", "0")),
+    Calculate("one side zero", "7", "0", ("14", "0", "7")),
+    Calculate("invalid side a", "3x", "4", error=rejected("3x"), screenshot="error"),
+    Calculate("invalid side b is named", "3", "abc", error=rejected("abc")),
+    Calculate("both invalid: side a is named", "abc", "xyz", error=rejected("abc")),
+    Calculate("five error boxes in a row", None, None, error=rejected("abc"), times=5),
+    Calculate("a leading blank, pasted", " 7", "0", ("14", "0", "7"), paste=True),
+    Calculate("a trailing blank, pasted", "7 ", "0", error=rejected("7 "), paste=True),
+    Calculate("a leading tab, pasted", "\t7", "0", error=rejected("\t7"), paste=True),
+    Calculate("umlauts and an emoji, pasted", "Größe 😀", "0", error=rejected("Größe 😀"),
+              paste=True, screenshot="error-emoji"),
+    Calculate("1 MB of digits, pasted: the box comes up, shortened", "3", LONG_DIGITS,
+              error="'1{8,}…1{8,}' ist kein gültiger Integerwert\\.", paste=True,
+              screenshot="error-long"),
+    Calculate("usable after the long paste", "3", "4", ("14", "12", "5")),
+    Clear("Alt+A empties all five fields"),
+    Calculate("calculating after clearing names the empty side a", None, None, error=rejected("")),
+    About("about box, dismissed by Escape", ("Escape",), screenshot="about"),
+    About("about box 15 times in a row, dismissed by Escape, Enter and Space",
+          ("Escape", "Return", "space"), times=15),
+    Calculate("still calculating after the about boxes", "3", "4", ("14", "12", "5")),
+    Close("Alt+S ends the program with exit code 0", "alt+s"),
+]
+
+# A copy of the program under another name, in an English locale.
+ENGLISH = [
+    Calculate("1 and 1: the diagonal with a decimal point", "1", "1",
+              ("4", "1", "1.4142135623731")),
+    Calculate("the error box is captioned with the copy's title", "3x", "4", error=rejected("3x")),
+    Close("Alt+F4 ends the program with exit code 0", "alt+F4"),
+]
+
+
+@dataclass
+class Run:
+    locale: str
+    file_name: str | None  # of a copy to start instead of the program itself
+    title: str
+    cases: list
+
+
+RUNS = {
+    "german": Run("de_DE.UTF-8", None, "orvelkan", GERMAN),
+    "english-copy": Run("C.UTF-8", "ORVELKAN.EXE", "Orvelkan", ENGLISH),
+}
+
+
+def test():
+    options = harness.parser(__doc__)
+    options.add_argument("run", choices=RUNS)
+    arguments = options.parse_args()
+    run = RUNS[arguments.run]
+    with tempfile.TemporaryDirectory() as scratch, \
+            harness.Desktop(arguments.artifacts, f"commands-{arguments.run}") as desktop:
+        program = arguments.program
+        if run.file_name:
+            # A copy, not a link: the title comes from the running file's name.
+            program = shutil.copy2(program, Path(scratch) / run.file_name)
+        started = desktop.start(program, run.locale)
+        harness.run_cases(run.cases, Context(started, run.title, f"commands-{arguments.run}"))
+
+
+if __name__ == "__main__":
+    harness.main(test)
