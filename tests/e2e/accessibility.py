@@ -1,0 +1,81 @@
+"""What a screen reader gets through AT-SPI: every field named by its label and
+described by its unit, the buttons by their captions, and the error and
+about boxes as alerts with their texts."""
+
+from dataclasses import dataclass
+
+import harness
+
+
+@dataclass
+class Control:
+    """A control of the main window, found by its accessible name."""
+
+    name: str
+    role: str
+    description: str = ""
+    read_only: bool = False
+
+    def run(self, context):
+        control = context.program.controls[self.name]
+        found = (control.getRoleName(), control.description,
+                 "read only" in harness.states(control), "focusable" in harness.states(control))
+        harness.expect_equal(found, (self.role, self.description, self.read_only, True),
+                             f"{self.name}: role, description, read-only and focusable")
+        if self.role == "text":
+            # The name comes from the label whose buddy the field is.
+            labels = harness.relation_targets(control, "RELATION_LABELLED_BY")
+            harness.expect_equal(self.name in labels, True, f"{self.name} labelled by {labels}")
+
+
+@dataclass
+class Alert:
+    """Opens a box with `keys` and expects it announced as an alert with its
+    name and text, the focus on its one button "OK"."""
+
+    name: str
+    keys: tuple
+    box_name: str
+    text: str
+
+    def run(self, context):
+        context.desktop.key(*self.keys)
+        box = context.program.wait_box()
+        buttons = [(child.name, "focused" in harness.states(child))
+                   for child in harness.descendants(box.accessible)
+                   if child.getRoleName() == "push button"]
+        harness.expect_equal((box.role, box.name, box.text, buttons),
+                             ("alert", self.box_name, self.text, [("OK", True)]), self.name)
+        context.desktop.key("Escape")
+        context.program.wait_ready()
+
+
+CASES = [
+    Control("Seite a:", "text", "cm"),
+    Control("Seite b:", "text", "cm"),
+    Control("Umfang:", "text", "cm", read_only=True),
+    Control("Fläche:", "text", "cm²", read_only=True),
+    Control("Diagonale:", "text", "cm", read_only=True),
+    Control("Berechnen", "push button"),
+    Control("Abbruch", "push button"),
+    Control("Information", "push button"),
+    Control("Schließen", "push button"),
+    # The focus starts in "Seite a:", which is empty.
+    Alert("the error box", ("alt+b",), "orvelkan", "'' ist kein gültiger Integerwert."),
+    Alert("the about box", ("Tab", "Tab", "Tab", "Tab", "space"), "Informationen",
+          "Orvelkan (V1.0)\nProgramm zur Berechnung von Umfang, Fläche und\n"
+          "Diagonale beliebiger Rechtecke.\n\nOrvelkan-Entwicklung, 2026\n\n\n\n\n\n"
+          "Kontakt: orvelkan@example.org"),
+]
+
+
+def test():
+    arguments = harness.parser(__doc__).parse_args()
+    with harness.Desktop(arguments.artifacts, "accessibility") as desktop:
+        program = desktop.start(arguments.program, "de_DE.UTF-8")
+        harness.expect_equal(program.form.name, harness.CAPTION, "the window's accessible name")
+        harness.run_cases(CASES, harness.Context(program))
+
+
+if __name__ == "__main__":
+    harness.main(test)
