@@ -31,9 +31,9 @@ void TForm1::BtnBerechnenClick(QObject*) {
     const RectangleTexts results =
         ComputeRectangle(ui.EdtSeiteA->text().toStdString(), ui.EdtSeiteB->text().toStdString(),
                          Application()->DecimalSeparator().toStdString());
-    ui.EdtFlaeche->setText(QString::fromStdString(results.area));
-    ui.EdtUmfang->setText(QString::fromStdString(results.perimeter));
-    ui.EdtDiagonale->setText(QString::fromStdString(results.diagonal));
+    ui.EdtFlaeche->SetText(QString::fromStdString(results.area));
+    ui.EdtUmfang->SetText(QString::fromStdString(results.perimeter));
+    ui.EdtDiagonale->SetText(QString::fromStdString(results.diagonal));
 }
 
 void TForm1::BtnAbbruchClick(QObject*) {

@@ -21,6 +21,11 @@ TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
     setMaxLength(std::numeric_limits<int>::max());
 }
 
+void TEdit::SetText(const QString& text) {
+    setText(text);
+    setCursorPosition(0);
+}
+
 TButton::TButton(QWidget* parent) : QPushButton(parent) {
     setAutoDefault(false);
 }

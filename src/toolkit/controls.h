@@ -35,6 +35,10 @@ class TEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit TEdit(QWidget* parent = nullptr);
+
+    // Puts in a text for the user to read: the field shows it from its start,
+    // with the caret there, where setText() would scroll to its end.
+    void SetText(const QString& text);
 };
 
 // A push button that names the form's method to run when it is clicked.

@@ -421,6 +421,9 @@ private slots:
         if (error.isEmpty()) {
             QVERIFY(!box.seen);
             QCOMPARE(FieldTexts(), (QStringList{sideA, sideB} + results));
+            // Results read from their start, however long.
+            for (const char* name : {"EdtUmfang", "EdtFlaeche", "EdtDiagonale"})
+                QCOMPARE(Field(QString::fromLatin1(name))->cursorPosition(), 0);
         } else {
             QVERIFY(box.seen);
             QCOMPARE(box.text, error);
