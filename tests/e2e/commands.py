@@ -65,6 +65,9 @@ class Calculate:
     def expect_results(self, context, before):
         program = context.program
         wanted = dict(before, **dict(zip(("Umfang:", "Fläche:", "Diagonale:"), self.results)))
+        if wanted == before:
+            raise AssertionError("the fields already hold these results: the table must change "
+                                 "them for the calculation to show")
         harness.wait_for_value(program.field_texts, wanted, "the results")
         if self.screenshot:
             context.screenshot(program.window, self.screenshot)
@@ -111,15 +114,15 @@ class About:
     def run(self, context):
         program = context.program
         before = program.field_texts()
-        for time_ in range(self.times):
+        for opened in range(self.times):
             program.press("Information")
             box = program.wait_box()
             harness.expect_equal((box.caption, box.role, box.name, box.text),
                                  ("Informationen", "alert", "Informationen",
                                   "\n".join(ABOUT_LINES)), "the about box")
-            if self.screenshot and time_ == 0:
+            if self.screenshot and opened == 0:
                 context.screenshot(box.window, self.screenshot)
-            context.desktop.key(self.keys[time_ % len(self.keys)])
+            context.desktop.key(self.keys[opened % len(self.keys)])
             program.wait_ready()
         harness.expect_equal(program.field_texts(), before, "the fields after the about box")
         harness.expect_equal(program.focus(), "Information", "the focus")
@@ -138,7 +141,7 @@ GERMAN = [
     Calculate("invalid side b is named", "3", "abc", error=rejected("abc")),
     Calculate("both invalid: side a is named", "abc", "xyz", error=rejected("abc")),
     Calculate("five error boxes in a row", None, None, error=rejected("abc"), times=5),
-    Calculate("a leading blank, pasted", " 7", "0", ("14", "0", "7"), paste=True),
+    Calculate("a leading blank, pasted", " 7", "1", ("16", "7", "7,07106781186548"), paste=True),
     Calculate("a trailing blank, pasted", "7 ", "0", error=rejected("7 "), paste=True),
     Calculate("a leading tab, pasted", "\t7", "0", error=rejected("\t7"), paste=True),
     Calculate("umlauts and an emoji, pasted", "Größe 😀", "0", error=rejected("Größe 😀"),
