@@ -3,6 +3,7 @@
 #include "toolkit/application.h"
 #include "toolkit/controls.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QMetaMethod>
 #include <QScreen>
@@ -41,9 +42,19 @@ void ScaleFont(QWidget* widget, int multiplier, int divisor) {
     widget->setFont(font);
 }
 
+// Screen readers announce a plain top-level widget as a filler; a form is a
+// window.
+QAccessibleInterface* FormAccessible(const QString&, QObject* object) {
+    auto* form = qobject_cast<TForm*>(object);
+    return form && form->isWindow() ? new QAccessibleWidget(form, QAccessible::Window) : nullptr;
+}
+
 } // namespace
 
-TForm::TForm(QWidget* parent) : QWidget(parent) {}
+TForm::TForm(QWidget* parent) : QWidget(parent) {
+    static const bool accessibleAsWindow = (QAccessible::installFactory(FormAccessible), true);
+    Q_UNUSED(accessibleAsWindow);
+}
 
 int TForm::MeasureTextHeight(const QFont& font) {
     return MulDiv(QFontMetrics(font).height(), kDesignMeasure, kQtMeasureOfDesignFont);

@@ -73,7 +73,8 @@ def test():
     arguments = harness.parser(__doc__).parse_args()
     with harness.Desktop(arguments.artifacts, "accessibility") as desktop:
         program = desktop.start(arguments.program, "de_DE.UTF-8")
-        harness.expect_equal(program.form.name, harness.CAPTION, "the window's accessible name")
+        harness.expect_equal((program.form.getRoleName(), program.form.name), ("frame", harness.CAPTION),
+                             "the window's accessible role and name")
         harness.run_cases(CASES, harness.Context(program))
 
 
