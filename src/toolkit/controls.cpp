@@ -2,7 +2,9 @@
 
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QPainter>
 #include <limits>
+#include <qdrawutil.h>
 
 TPanel::TPanel(QWidget* parent) : QLabel(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -15,6 +17,19 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent) {
 }
 
 TGroupBox::TGroupBox(QWidget* parent) : QGroupBox(parent) {}
+
+void TGroupBox::paintEvent(QPaintEvent*) {
+    constexpr int kCaptionLeft = 8;
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    const int frameTop = metrics.height() / 2;
+    qDrawShadeRect(&painter, QRect(0, frameTop, width(), height() - frameTop), palette(), true, 1);
+    // The caption, with a little of the face around it, breaks the frame line.
+    const QRect caption(kCaptionLeft, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());
+    painter.fillRect(caption, palette().window());
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(caption, Qt::AlignCenter, title());
+}
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
     // Qt caps a line edit at 32767 characters unless told otherwise.

@@ -23,11 +23,18 @@ public:
     explicit TLabel(QWidget* parent = nullptr);
 };
 
-// A captioned frame around other controls; it takes no focus itself.
+// A captioned frame around other controls; it takes no focus itself. The
+// caption sits on an etched frame line, as the layouts were designed for.
 class TGroupBox : public QGroupBox {
     Q_OBJECT
 public:
     explicit TGroupBox(QWidget* parent = nullptr);
+
+protected:
+    // Drawn here rather than by the style: Qt's styles put the caption above
+    // the frame, and Fusion's frame is an image whose loading probes every
+    // image plugin during the window's first paint.
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A single-line edit field with no length limit.
