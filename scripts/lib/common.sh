@@ -31,13 +31,16 @@ ensure_packages() {
         { as_root apt-get update && as_root apt-get install -y --no-install-recommends "${missing[@]}"; }
 }
 
-# wait_for SECONDS COMMAND...: runs COMMAND every tenth of a second until it
-# succeeds (0) or the time is up (1).
+# wait_for SECONDS WHAT COMMAND...: runs COMMAND every tenth of a second until
+# it succeeds; after SECONDS, says that WHAT never came, and fails.
 wait_for() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@" 2>/dev/null; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
+    local deadline=$((SECONDS + $1)) what=$2
+    shift 2
+    until "$@" >/dev/null 2>&1; do
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            echo "Gave up waiting for $what." >&2
+            return 1
+        fi
         sleep 0.1
     done
 }
