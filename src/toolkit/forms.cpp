@@ -24,22 +24,30 @@ int MulDiv(int value, int multiplier, int divisor) {
     return static_cast<int>((product >= 0 ? product + half : product - half) / divisor);
 }
 
+// Gives a font the widget's description set on the widget itself a new pixel
+// size, computed from the old font; inherited fonts follow their parent's.
+template <class NewPixelSize> void ResizeOwnFont(QWidget* widget, NewPixelSize newPixelSize) {
+    QFont font = widget->font();
+    if (!(font.resolveMask() & QFont::SizeResolved))
+        return;
+    if (const int pixels = newPixelSize(font); pixels > 0) {
+        font.setPixelSize(pixels);
+        widget->setFont(font);
+    }
+}
+
 // Fonts are described in points; the window is laid out in whole pixels at
 // the design resolution, as the description was drawn.
 void PointsToPixels(QWidget* widget, int pixelsPerInch) {
-    QFont font = widget->font();
-    if (!(font.resolveMask() & QFont::SizeResolved) || font.pointSize() <= 0)
-        return;
-    font.setPixelSize(MulDiv(font.pointSize(), pixelsPerInch, 72));
-    widget->setFont(font);
+    ResizeOwnFont(widget, [&](const QFont& font) {
+        return font.pointSize() > 0 ? MulDiv(font.pointSize(), pixelsPerInch, 72) : 0;
+    });
 }
 
 void ScaleFont(QWidget* widget, int multiplier, int divisor) {
-    QFont font = widget->font();
-    if (!(font.resolveMask() & QFont::SizeResolved) || font.pixelSize() <= 0)
-        return;
-    font.setPixelSize(MulDiv(font.pixelSize(), multiplier, divisor));
-    widget->setFont(font);
+    ResizeOwnFont(widget, [&](const QFont& font) {
+        return font.pixelSize() > 0 ? MulDiv(font.pixelSize(), multiplier, divisor) : 0;
+    });
 }
 
 // Screen readers announce a plain top-level widget as a filler; a form is a
