@@ -1,5 +1,7 @@
 # Shared by the project's scripts: installing what is missing and building.
 # shellcheck shell=bash
+# The package lists are used by the scripts that source this file.
+# shellcheck disable=SC2034
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
@@ -10,7 +12,7 @@ VIRTUAL_DISPLAY_PACKAGES=(xvfb openbox x11-utils xdotool imagemagick dbus)
 # What the tests need beyond that.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xdotool xclip
                dbus dbus-bin at-spi2-core python3 python3-pyatspi desktop-file-utils appstream
-               dpkg-dev libx11-dev)
+               dpkg-dev libx11-dev clang-format shellcheck)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -45,10 +47,11 @@ wait_for() {
     done
 }
 
-# build DIR [cmake options...]: configures once, then builds everything in DIR.
+# build PRESET [cmake options...]: configures the preset's build folder (CMakePresets.json), then
+# builds everything in it.
 build() {
-    local dir=$1
+    local preset=$1
     shift
-    cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)"
+    (cd "$ROOT" && cmake --preset "$preset" "$@" >/dev/null &&
+        cmake --build --preset "$preset" --parallel "$(nproc)")
 }

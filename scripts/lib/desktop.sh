@@ -31,7 +31,8 @@ start_desktop() {
     Xvfb -displayfd 3 "$@" -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
     DESKTOP_PIDS+=($!)
     wait_for 20 "the virtual display" test -s "$scratch/display"
-    export DISPLAY=":$(cat "$scratch/display")"
+    DISPLAY=":$(cat "$scratch/display")"
+    export DISPLAY
 
     # A session bus as on a desktop: without one, D-Bus clients try to launch their own. It leads
     # a process group of its own, so the services it starts end with it.
