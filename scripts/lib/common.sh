@@ -47,6 +47,16 @@ wait_for() {
     done
 }
 
+# Exports Debian's build flags, hardening all on, as CMake takes them at a build folder's
+# first configure; CMake knows no CPPFLAGS, so those (_FORTIFY_SOURCE) go into CXXFLAGS.
+# Run from the source root, which the flags map to "." in debug information.
+export_debian_build_flags() {
+    local get=(env DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get)
+    CXXFLAGS="$(cd "$ROOT" && "${get[@]}" CPPFLAGS) $(cd "$ROOT" && "${get[@]}" CXXFLAGS)"
+    LDFLAGS=$(cd "$ROOT" && "${get[@]}" LDFLAGS)
+    export CXXFLAGS LDFLAGS
+}
+
 # build DIR [cmake options...]: configures once, then builds everything in DIR.
 build() {
     local dir=$1
