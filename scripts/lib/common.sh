@@ -5,14 +5,16 @@
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
-# Packages the program needs to build and run.
-BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools fonts-liberation)
+# Packages the program needs to build and run; dpkg-dev gives Debian's build flags and
+# the package's library dependencies, librsvg2-bin renders the icons.
+BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools fonts-liberation dpkg-dev
+                librsvg2-bin)
 # What is needed to show the window where there is no display.
 VIRTUAL_DISPLAY_PACKAGES=(xvfb openbox x11-utils xdotool imagemagick dbus)
 # What the tests need beyond that.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xdotool xclip
                dbus dbus-bin at-spi2-core python3 python3-pyatspi desktop-file-utils appstream
-               dpkg-dev libx11-dev clang-format shellcheck)
+               appstream-compose lintian devscripts libx11-dev clang-format shellcheck)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -45,6 +47,16 @@ wait_for() {
         fi
         sleep 0.1
     done
+}
+
+# Exports Debian's build flags, hardening all on, as CMake takes them at a build folder's
+# first configure; CMake knows no CPPFLAGS, so those (_FORTIFY_SOURCE) go into CXXFLAGS.
+# Run from the source root, which the flags map to "." in debug information.
+export_debian_build_flags() {
+    local get=(env DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get)
+    CXXFLAGS="$(cd "$ROOT" && "${get[@]}" CPPFLAGS) $(cd "$ROOT" && "${get[@]}" CXXFLAGS)"
+    LDFLAGS=$(cd "$ROOT" && "${get[@]}" LDFLAGS)
+    export CXXFLAGS LDFLAGS
 }
 
 # build PRESET [cmake options...]: configures the preset's build folder (CMakePresets.json), then
