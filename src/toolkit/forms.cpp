@@ -91,9 +91,8 @@ QPalette::ColorRole BackgroundOf(QPalette::ColorRole textRole) {
 
 // A control's colours on a dark `theme`: black and greys give way to the
 // theme's own text colours; a colour with a hue (the heading's navy) keeps it
-// and is lightened until it reads. The light shade, in which
-// panels and group boxes draw half of their frame lines, is raised so that the
-// frames show.
+// and is lightened until it reads. The light shade, in which panels and group
+// boxes draw half of their frame lines, is raised so that the frames show.
 QPalette ReadableOnDark(const QPalette& described, const QPalette& theme) {
     QPalette readable;
     for (const auto group : kColorGroups) {
