@@ -1,4 +1,4 @@
-#include "toolkit/contrast.h"
+#include "contrast.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "toolkit/forms.h"
+#include "forms.h"
 
-#include "toolkit/application.h"
-#include "toolkit/contrast.h"
-#include "toolkit/controls.h"
+#include "application.h"
+#include "contrast.h"
+#include "controls.h"
 
 #include <QAccessibleWidget>
 #include <QEvent>

@@ -1,8 +1,8 @@
 // The window on the desktop's colours: as designed on a light palette, and
 // readable on a dark or high-contrast one, measured on its rendered pixels.
 
-#include "toolkit/application.h"
-#include "toolkit/controls.h"
+#include "application.h"
+#include "controls.h"
 #include "uOrvelkan.h"
 
 #include <QTest>

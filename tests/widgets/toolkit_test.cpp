@@ -2,10 +2,10 @@
 // box, the message dialog, and how a form is read from its description.
 
 #include "modal.h"
-#include "toolkit/application.h"
-#include "toolkit/controls.h"
-#include "toolkit/dialogs.h"
-#include "toolkit/forms.h"
+#include "application.h"
+#include "controls.h"
+#include "dialogs.h"
+#include "forms.h"
 
 #include <QScreen>
 #include <QTest>

@@ -2,8 +2,8 @@
 // four commands.
 
 #include "modal.h"
-#include "toolkit/application.h"
-#include "toolkit/controls.h"
+#include "application.h"
+#include "controls.h"
 #include "uOrvelkan.h"
 
 #include <QClipboard>
