@@ -7,6 +7,17 @@
 #include <memory>
 #include <utility>
 
+// Made before the application object, and told once that object exists: holds
+// Qt's messages while Qt opens its display, and turns Qt's abort when no
+// display can be opened into one line that says how the display is chosen,
+// and exit status 1.
+class TDisplayOpening {
+public:
+    explicit TDisplayOpening(const char* programPath);
+    // The display is open: the held messages go out, and later ones as ever.
+    void Opened();
+};
+
 // The application object: its title, its main form, the message loop and the
 // error handler that reports any error escaping the handling of an event.
 class TApplication : public QApplication {

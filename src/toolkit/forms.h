@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPalette>
 #include <QWidget>
+#include <utility>
+#include <vector>
 
 // A window read from a form description. The description gives the design
 // resolution and the text height its geometry was laid out for, the fonts in
@@ -30,12 +33,18 @@ protected:
     void Loaded();
 
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void ScaleBy(int multiplier, int divisor);
     void BindClickHandlers();
+    // The description's colours hold on a light palette; on a dark one they
+    // give way to colours readable there.
+    void FollowPalette();
 
     int pixelsPerInch_ = 96;
     int textHeight_ = 0;
     bool shown_ = false;
+    // Each control with the colours its description gave it.
+    std::vector<std::pair<QWidget*, QPalette>> describedColours_;
 };

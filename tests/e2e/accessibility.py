@@ -29,6 +29,19 @@ class Control:
 
 
 @dataclass
+class Heading:
+    """The heading panel, read as the program's name and version, where its
+    caption spaces the letters out."""
+
+    name: str
+
+    def run(self, context):
+        labels = [child.name for child in harness.descendants(context.program.form)
+                  if child.getRoleName() == "label"]
+        harness.expect_equal(labels[0], harness.CAPTION, f"{self.name} among labels {labels}")
+
+
+@dataclass
 class Alert:
     """Opens a box with `keys` and expects it announced as an alert with its
     name and text, the focus on its one button "OK"."""
@@ -60,6 +73,7 @@ CASES = [
     Control("Abbruch", "push button"),
     Control("Information", "push button"),
     Control("Schließen", "push button"),
+    Heading("the heading"),
     # The focus starts in "Seite a:", which is empty.
     Alert("the error box", ("alt+b",), "orvelkan", "'' ist kein gültiger Integerwert."),
     Alert("the about box", ("Tab", "Tab", "Tab", "Tab", "space"), "Informationen",

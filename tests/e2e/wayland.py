@@ -1,0 +1,225 @@
+"""The program on a real Wayland compositor and no X server: Weston, headless,
+with Qt's Wayland platform. The compositor's protocol log shows the window's
+title and app id as the program asked for them; the program is driven through
+the accessibility interface (there is no XTest on Wayland: fields get their
+texts through EditableText, buttons are pressed through their actions) and
+read back there: the results of a calculation, and the error box."""
+
+import contextlib
+import os
+import re
+import subprocess
+import sys
+import tempfile
+from dataclasses import dataclass
+from pathlib import Path
+
+import harness
+from harness import Shown
+
+SOCKET = "wayland-orvelkan"
+APP_ID = "org.example.Orvelkan"
+
+
+class Compositor:
+    """Weston on the headless backend with its desktop shell, a private
+    session bus and the accessibility bus; every process it starts leads a
+    process group of its own, ended when it closes."""
+
+    def __init__(self, artifacts):
+        self.artifacts = Path(artifacts)
+        self._exit = contextlib.ExitStack()
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self._exit.close()
+            raise
+        return self
+
+    def __exit__(self, kind, error, traceback):
+        try:
+            if error is not None:
+                with contextlib.suppress(Exception):
+                    print(f"screen at the failure: {self.screenshot('wayland-failure')}",
+                          file=sys.stderr)
+        finally:
+            self._exit.close()
+        return False
+
+    def _start(self):
+        harness._become_subreaper()
+        self._exit.callback(harness._reap_orphans)
+        self.artifacts.mkdir(parents=True, exist_ok=True)
+        self.runtime = Path(self._exit.enter_context(
+            tempfile.TemporaryDirectory(prefix="orvelkan-wayland-")))
+        self.runtime.chmod(0o700)
+        self.log = self.runtime / "weston.log"
+        os.environ.pop("DISPLAY", None)
+        os.environ.update(XDG_RUNTIME_DIR=str(self.runtime), WAYLAND_DISPLAY=SOCKET,
+                          LC_ALL="C.UTF-8")
+
+        # The protocol scope logs every request a client makes; --debug lets
+        # the screenshooter in.
+        self.spawn(["weston", "--backend=headless-backend.so", "--use-pixman",
+                    f"--socket={SOCKET}", "--width=1024", "--height=768", "--idle-time=0",
+                    "--debug", "--logger-scopes=log,proto", f"--log={self.log}"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        harness.wait_until(lambda: "launching '" in self.log_text()
+                           and (self.runtime / SOCKET).exists(),
+                           "Weston to listen and launch its shell")
+
+        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                          "--print-address=1"],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self._exit.callback(bus.stdout.close)
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = harness._read_line(
+            bus.stdout.fileno(), "the session bus to report its address")
+        harness._atspi().Registry.getDesktop(0)
+
+    def spawn(self, args, **options):
+        process = subprocess.Popen([str(arg) for arg in args], process_group=0, **options)
+        self._exit.callback(harness._end_group, process)
+        return process
+
+    def log_text(self):
+        return self.log.read_text(errors="replace") if self.log.exists() else ""
+
+    def requests(self, request):
+        """The string arguments of every `request` ("set_title", say) made
+        to an xdg_toplevel, in order."""
+        return re.findall(rf'rq xdg_toplevel@\d+\.{request}\("(.*)"\)', self.log_text())
+
+    def screenshot(self, name):
+        """Saves the compositor's whole output as artifacts/name.png."""
+        with tempfile.TemporaryDirectory(dir=self.runtime) as folder:
+            subprocess.run(["weston-screenshooter"], cwd=folder, check=True,
+                           capture_output=True, timeout=harness.DEADLINE)
+            shot = next(Path(folder).glob("*.png"))
+            path = self.artifacts / f"{name}.png"
+            shot.replace(path)
+        return path
+
+
+class Program:
+    """The running program as the accessibility bus shows it."""
+
+    def __init__(self, compositor, executable):
+        env = {key: value for key, value in os.environ.items()
+               if not key.startswith(("QT_", "LC_", "LANG"))}
+        env.update(LC_ALL="de_DE.UTF-8", QT_QPA_PLATFORM="wayland",
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        self.process = compositor.spawn([executable], env=env)
+        atspi = harness._atspi()
+        self.app = harness.wait_until(
+            lambda: self._running() and next(
+                (app for app in atspi.Registry.getDesktop(0)
+                 if app is not None and app.get_process_id() == self.process.pid), None),
+            "the program on the accessibility bus")
+        self.app.set_cache_mask(atspi.Atspi.Cache.NONE)
+        self.form = harness.wait_until(lambda: self.app.childCount and self.app[0],
+                                       "the program's accessible window")
+        self.controls = harness.wait_until(self._find_controls, "the window's fields and buttons")
+
+    def _running(self):
+        if self.process.poll() is not None:
+            raise AssertionError(f"the program ended with exit code {self.process.returncode}")
+        return True
+
+    def _find_controls(self):
+        controls = {child.name: child for child in harness.descendants(self.form)
+                    if child.getRoleName() in ("text", "push button")}
+        return controls if set(harness.FIELDS + harness.BUTTONS) <= controls.keys() else None
+
+    def text(self, name):
+        self._running()
+        return self.controls[name].queryText().getText(0, -1)
+
+    def set_field(self, name, text):
+        self.controls[name].queryEditableText().setTextContents(text)
+        harness.wait_for_value(lambda: self.text(name), text, f"{name} to hold {text!r}")
+
+    def boxes(self):
+        self._running()
+        return [child for child in self.app if child.getRoleName() in ("alert", "dialog")]
+
+
+def press(accessible):
+    """Runs a control's press action, as a screen reader's user does."""
+    action = accessible.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    if "Press" not in names:
+        raise AssertionError(f"{accessible.name} has no press action, only {names}")
+    action.doAction(names.index("Press"))
+
+
+def calculation(context):
+    program = context.program
+    program.set_field("Seite a:", "3")
+    program.set_field("Seite b:", "4")
+    press(program.controls["Berechnen"])
+    harness.wait_for_value(lambda: program.text("Diagonale:"), "5", "the diagonal")
+    print(f"     {context.compositor.screenshot('wayland-results')}")
+    return {name: program.text(name) for name in ("Umfang:", "Fläche:", "Diagonale:")}
+
+
+def error_box(context):
+    program = context.program
+    program.set_field("Seite a:", "3x")
+    press(program.controls["Berechnen"])
+    box = harness.wait_until(lambda: len(program.boxes()) == 1 and program.boxes()[0],
+                             "the error box")
+    shown = (box.getRoleName(), box.name,
+             [child.name for child in harness.descendants(box)
+              if child.getRoleName() == "label" and child.name])
+    print(f"     {context.compositor.screenshot('wayland-error-box')}")
+    ok = next(child for child in harness.descendants(box)
+              if child.getRoleName() == "push button")
+    shown += (ok.name,)
+    press(ok)
+    harness.wait_until(lambda: not program.boxes(), "the error box to close")
+    return shown + (program.text("Umfang:"),)
+
+
+def closing(context):
+    press(context.program.controls["Schließen"])
+    try:
+        return context.program.process.wait(timeout=harness.DEADLINE)
+    except subprocess.TimeoutExpired:
+        raise AssertionError("the program was still running") from None
+
+
+@dataclass
+class Context:
+    compositor: Compositor
+    program: Program
+
+
+CASES = [
+    Shown("the window's title, as the compositor got it",
+          lambda context: context.compositor.requests("set_title"), [harness.CAPTION]),
+    Shown("the window's app id, as the compositor got it",
+          lambda context: context.compositor.requests("set_app_id"), [APP_ID]),
+    Shown("the accessible window", lambda context: (context.program.form.getRoleName(),
+                                                   context.program.form.name),
+          ("frame", harness.CAPTION)),
+    Shown("3 and 4 give their results", calculation,
+          {"Umfang:": "14", "Fläche:": "12", "Diagonale:": "5"}),
+    Shown("3x brings the error box; the results stay", error_box,
+          ("alert", "orvelkan", ["'3x' ist kein gültiger Integerwert."], "OK", "14")),
+    Shown("Schließen ends the program with exit code 0", closing, 0),
+]
+
+
+def test():
+    arguments = harness.parser(__doc__).parse_args()
+    with Compositor(arguments.artifacts) as compositor:
+        program = Program(compositor, arguments.program)
+        harness.wait_until(lambda: compositor.requests("set_app_id"), "the window to come up")
+        print(f"     {compositor.screenshot('wayland-window')}")
+        harness.run_cases(CASES, Context(compositor, program))
+
+
+if __name__ == "__main__":
+    harness.main(test)
