@@ -1,15 +1,40 @@
 #include "toolkit/application.h"
 
+#include "core/exception.h"
+#include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 
+#include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QLocale>
 
-TApplication::TApplication(int& argc, char** argv)
-    : QApplication(argc, argv), title_(ApplicationTitleFromPath(applicationFilePath())) {
+namespace {
+
+// QApplication keeps a reference to the argument count it is given: one for
+// the program's name, none when the program was started without one.
+int& ProgramNameOnly(int argc) {
+    static int count;
+    count = argc > 0 ? 1 : 0;
+    return count;
+}
+
+QString StartedAs(int argc, char** argv) {
+    return argc > 0 && argv[0] ? QString::fromLocal8Bit(argv[0]) : QString();
+}
+
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(ProgramNameOnly(argc), argv) {
+    const QString startedAs = StartedAs(argc, argv);
+    title_ = ApplicationTitleFromPath(startedAs.isEmpty() ? applicationFilePath() : startedAs);
     // Names the program to the window system (its class hint and, on
     // Wayland, its app id); window captions stay exactly as the forms set
     // them, since no display name is set.
     setApplicationName(title_);
+    // Qt's own texts (a field's context menu, say) in the user's language.
+    if (qtTranslator_.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&qtTranslator_);
     ReadFormatSettings();
 }
 
@@ -28,17 +53,25 @@ QString ApplicationTitleFromPath(const QString& path) {
 }
 
 int TApplication::Run() {
-    if (mainForm_)
+    if (mainForm_) {
+        // The taskbar entry shows the application's title, the caption the
+        // form's own.
+        mainForm_->setWindowIconText(title_);
         mainForm_->show();
+    }
     return exec();
 }
 
-void TApplication::HandleException(const std::exception& error) {
-    ShowException(QString::fromUtf8(error.what()));
-}
-
-void TApplication::HandleUnknownException() {
-    ShowException(QStringLiteral("Unbekannter Fehler"));
+void TApplication::HandleException() {
+    try {
+        throw;
+    } catch (const Exception& error) {
+        ShowException(QString::fromStdString(error.Message()));
+    } catch (const std::exception& error) {
+        ShowException(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowException(QStringLiteral("Unbekannter Fehler"));
+    }
 }
 
 void TApplication::ShowException(QString message) {
@@ -48,16 +81,14 @@ void TApplication::ShowException(QString message) {
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && receiver->isWidgetType() &&
+        HandleAltChord(static_cast<QWidget*>(receiver), static_cast<QKeyEvent*>(event)))
+        return true;
     // The outer guard: an error escaping any event handler is reported and
     // the loop goes on.
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        HandleException(error);
-    } catch (...) {
-        HandleUnknownException();
-    }
-    return true;
+    bool result = true;
+    RunGuarded([&] { result = QApplication::notify(receiver, event); });
+    return result;
 }
 
 bool TApplication::event(QEvent* event) {
