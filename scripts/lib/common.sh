@@ -4,13 +4,14 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 # Packages the program needs to build and run.
-BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools fonts-liberation)
+BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libxcb1-dev fonts-liberation
+                qt6-translations-l10n)
 # What is needed to show the window where there is no display.
 VIRTUAL_DISPLAY_PACKAGES=(xvfb openbox x11-utils xdotool imagemagick dbus)
 # What the tests need beyond that.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xdotool xclip
                dbus dbus-bin at-spi2-core python3 python3-pyatspi desktop-file-utils appstream
-               dpkg-dev libx11-dev)
+               dpkg-dev libx11-dev libxtst-dev x11-xkb-utils)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -4,9 +4,13 @@
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <algorithm>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -16,6 +20,29 @@ int& ProgramNameOnly(int argc) {
     static int count;
     count = argc > 0 ? 1 : 0;
     return count;
+}
+
+// Qt sets the icon name, which names the taskbar entry, only as
+// _NET_WM_ICON_NAME; ICCCM taskbars read WM_ICON_NAME.
+void SetIconNameForX11(QWidget* window, const QString& iconName) {
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return;
+    const bool latin1 =
+        std::all_of(iconName.begin(), iconName.end(), [](QChar c) { return c.unicode() < 0x100; });
+    const QByteArray bytes = latin1 ? iconName.toLatin1() : iconName.toUtf8();
+    xcb_atom_t type = XCB_ATOM_STRING;
+    if (!latin1) {
+        static constexpr char kUtf8[] = "UTF8_STRING";
+        const auto cookie = xcb_intern_atom(x11->connection(), 0, sizeof kUtf8 - 1, kUtf8);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(x11->connection(), cookie, nullptr);
+        if (!reply)
+            return;
+        type = reply->atom;
+        free(reply);
+    }
+    xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, window->winId(),
+                        XCB_ATOM_WM_ICON_NAME, type, 8, bytes.size(), bytes.constData());
 }
 
 QString StartedAs(int argc, char** argv) {
@@ -57,6 +84,7 @@ int TApplication::Run() {
         // The taskbar entry shows the application's title, the caption the
         // form's own.
         mainForm_->setWindowIconText(title_);
+        SetIconNameForX11(mainForm_.get(), title_);
         mainForm_->show();
     }
     return exec();

@@ -141,7 +141,8 @@ bool Framed(const QWidget* window) {
 }
 
 // Centres the window once more when the window manager's frame shows in its
-// geometry, which Qt learns with the move that framing brings.
+// geometry; Qt learns the frame's extents without an event of its own, so
+// each event to the window until then is a chance to look.
 class CentreWhenFramed : public QObject {
 public:
     explicit CentreWhenFramed(QWidget* window) : QObject(window), window_(window) {
@@ -151,8 +152,7 @@ public:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Hide) {
             deleteLater();
-        } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
-                   Framed(window_)) {
+        } else if (event->type() != QEvent::Paint && Framed(window_)) {
             window_->removeEventFilter(this);
             window_->move(CentredFramePosition(window_));
             deleteLater();
