@@ -1,8 +1,8 @@
-#include "toolkit/application.h"
+#include "application.h"
 
-#include "core/exception.h"
-#include "toolkit/controls.h"
-#include "toolkit/dialogs.h"
+#include "controls.h"
+#include "dialogs.h"
+#include "exception.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
-#include "toolkit/dialogs.h"
+#include "dialogs.h"
 
-#include "toolkit/application.h"
-#include "toolkit/forms.h"
+#include "application.h"
+#include "forms.h"
 
 #include <QFontMetrics>
 #include <QIcon>
