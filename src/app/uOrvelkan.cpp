@@ -46,5 +46,5 @@ void TForm1::BtnSchliessenClick(QObject*) {
 }
 
 void TForm1::BtnInformationClick(QObject*) {
-    MessageDlg(kAboutText, TMsgDlgType::mtInformation);
+    ShowInformationBox(kAboutText);
 }

@@ -1,12 +1,19 @@
 #include "application.h"
 
+#include "controls.h"
 #include "dialogs.h"
+#include "exception.h"
 
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -75,12 +82,56 @@ void TDisplayOpening::Opened() {
                      message.text);
 }
 
-TApplication::TApplication(int& argc, char** argv)
-    : QApplication(argc, argv), title_(ApplicationTitleFromPath(applicationFilePath())) {
+namespace {
+
+// QApplication keeps a reference to the argument count it is given: one for
+// the program's name, none when the program was started without one.
+int& ProgramNameOnly(int argc) {
+    static int count;
+    count = argc > 0 ? 1 : 0;
+    return count;
+}
+
+// Qt sets the icon name, which names the taskbar entry, only as
+// _NET_WM_ICON_NAME; ICCCM taskbars read WM_ICON_NAME.
+void SetIconNameForX11(QWidget* window, const QString& iconName) {
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return;
+    const bool latin1 =
+        std::all_of(iconName.begin(), iconName.end(), [](QChar c) { return c.unicode() < 0x100; });
+    const QByteArray bytes = latin1 ? iconName.toLatin1() : iconName.toUtf8();
+    xcb_atom_t type = XCB_ATOM_STRING;
+    if (!latin1) {
+        static constexpr char kUtf8[] = "UTF8_STRING";
+        const auto cookie = xcb_intern_atom(x11->connection(), 0, sizeof kUtf8 - 1, kUtf8);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(x11->connection(), cookie, nullptr);
+        if (!reply)
+            return;
+        type = reply->atom;
+        free(reply);
+    }
+    xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, window->winId(),
+                        XCB_ATOM_WM_ICON_NAME, type, 8, bytes.size(), bytes.constData());
+}
+
+QString StartedAs(int argc, char** argv) {
+    return argc > 0 && argv[0] ? QString::fromLocal8Bit(argv[0]) : QString();
+}
+
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(ProgramNameOnly(argc), argv) {
+    const QString startedAs = StartedAs(argc, argv);
+    title_ = ApplicationTitleFromPath(startedAs.isEmpty() ? applicationFilePath() : startedAs);
     // Names the program to the window system (its class hint and, on
     // Wayland, its app id); window captions stay exactly as the forms set
     // them, since no display name is set.
     setApplicationName(title_);
+    // Qt's own texts (a field's context menu, say) in the user's language.
+    if (qtTranslator_.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&qtTranslator_);
     ReadFormatSettings();
 }
 
@@ -99,17 +150,26 @@ QString ApplicationTitleFromPath(const QString& path) {
 }
 
 int TApplication::Run() {
-    if (mainForm_)
+    if (mainForm_) {
+        // The taskbar entry shows the application's title, the caption the
+        // form's own.
+        mainForm_->setWindowIconText(title_);
+        SetIconNameForX11(mainForm_.get(), title_);
         mainForm_->show();
+    }
     return exec();
 }
 
-void TApplication::HandleException(const std::exception& error) {
-    ShowException(QString::fromUtf8(error.what()));
-}
-
-void TApplication::HandleUnknownException() {
-    ShowException(QStringLiteral("Unbekannter Fehler"));
+void TApplication::HandleException() {
+    try {
+        throw;
+    } catch (const Exception& error) {
+        ShowException(QString::fromStdString(error.Message()));
+    } catch (const std::exception& error) {
+        ShowException(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowException(QStringLiteral("Unbekannter Fehler"));
+    }
 }
 
 void TApplication::ShowException(QString message) {
@@ -119,16 +179,14 @@ void TApplication::ShowException(QString message) {
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && receiver->isWidgetType() &&
+        HandleAltChord(static_cast<QWidget*>(receiver), static_cast<QKeyEvent*>(event)))
+        return true;
     // The outer guard: an error escaping any event handler is reported and
     // the loop goes on.
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        HandleException(error);
-    } catch (...) {
-        HandleUnknownException();
-    }
-    return true;
+    bool result = true;
+    RunGuarded([&] { result = QApplication::notify(receiver, event); });
+    return result;
 }
 
 bool TApplication::event(QEvent* event) {

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTranslator>
 #include <QWidget>
-#include <exception>
 #include <memory>
 #include <utility>
 
@@ -23,9 +23,11 @@ public:
 class TApplication : public QApplication {
     Q_OBJECT
 public:
+    // Takes the program's name from argv[0] and hands Qt nothing else: the
+    // program reads no command line.
     TApplication(int& argc, char** argv);
 
-    // Derived once, from the program file's name.
+    // Derived once, from the name the program was started by.
     const QString& Title() const noexcept { return title_; }
 
     // Creates the main form, which the application owns and whose closing
@@ -42,11 +44,10 @@ public:
     // requested; returns the exit code.
     int Run();
 
-    // The error handler: shows the error's message in the error box, with a
-    // full stop appended when the message does not end in one (or in any
-    // character that sorts before it).
-    void HandleException(const std::exception& error);
-    void HandleUnknownException();
+    // The error handler, called while an exception is being handled: shows
+    // its message in the error box, with a full stop appended when the
+    // message does not end in one (or in any character that sorts before it).
+    void HandleException();
 
     // The user's decimal symbol, read from the locale at start and again
     // whenever the locale changes.
@@ -63,6 +64,7 @@ private:
 
     QString title_;
     QString decimalSeparator_;
+    QTranslator qtTranslator_;
     std::unique_ptr<QWidget> mainForm_;
 };
 
@@ -79,9 +81,7 @@ QString ApplicationTitleFromPath(const QString& path);
 template <class Action> void RunGuarded(Action&& action) {
     try {
         std::forward<Action>(action)();
-    } catch (const std::exception& error) {
-        Application()->HandleException(error);
     } catch (...) {
-        Application()->HandleUnknownException();
+        Application()->HandleException();
     }
 }

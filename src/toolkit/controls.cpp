@@ -47,7 +47,7 @@ TButton::TButton(QWidget* parent) : QPushButton(parent) {
 
 namespace {
 
-// The button in `window` whose accelerator is `key`, if any.
+// The enabled, visible button in `window` whose accelerator is `key`, if any.
 QAbstractButton* ButtonWithAccelerator(QWidget* window, int key) {
     const QKeySequence wanted(QKeyCombination(Qt::AltModifier, Qt::Key(key)));
     for (auto* button : window->findChildren<QAbstractButton*>()) {
@@ -59,6 +59,16 @@ QAbstractButton* ButtonWithAccelerator(QWidget* window, int key) {
 }
 
 } // namespace
+
+bool TButton::event(QEvent* event) {
+    // Qt runs a button's accelerator through animateClick(), which acts a
+    // tenth of a second later, after keys typed in between.
+    if (event->type() == QEvent::Shortcut && !static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+        click();
+        return true;
+    }
+    return QPushButton::event(event);
+}
 
 void TButton::keyPressEvent(QKeyEvent* event) {
     const auto modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
@@ -73,4 +83,16 @@ void TButton::keyPressEvent(QKeyEvent* event) {
         }
     }
     QPushButton::keyPressEvent(event);
+}
+
+bool HandleAltChord(QWidget* receiver, const QKeyEvent* event) {
+    const auto modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (modifiers != Qt::AltModifier)
+        return false;
+    // With Shift held the key is still the letter's, whatever the text.
+    if (auto* button = ButtonWithAccelerator(receiver->window(), event->key())) {
+        button->click();
+        return true;
+    }
+    return !event->text().isEmpty();
 }

@@ -1,90 +1,181 @@
 #include "dialogs.h"
 
-#include <QApplication>
+#include "application.h"
+#include "forms.h"
+
 #include <QFontMetrics>
 #include <QIcon>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
+#include <QTextLayout>
+#include <algorithm>
 
 namespace {
 
-// QMessageBox centres itself on its parent; these boxes belong to the
-// screen's centre instead.
+bool IsLineBreak(QChar c) {
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028);
+}
+
+// Lays a message out in lines no wider than `width`, and in no more than
+// `maxLines` of them.
+class TextLayout {
+public:
+    TextLayout(const QFont& font, int width, qsizetype maxLines)
+        : font_(font), width_(width), maxLines_(std::max<qsizetype>(maxLines, 3)),
+          // A line needs at least a pixel a character: more than this many
+          // characters of one line would fill every line allowed, so the rest
+          // of a longer line is never laid out, however long it is.
+          longestLaidOut_((maxLines_ + 1) * (width_ + 1)) {}
+
+    QString Lines(QStringView message) const {
+        bool cut = false;
+        QStringList head = Head(message, maxLines_ + 1, cut);
+        if (!cut && head.size() <= maxLines_)
+            return head.join(QLatin1Char('\n'));
+        // The beginning and the end, with an ellipsis between them.
+        const qsizetype tailLines = (maxLines_ - 1) / 2;
+        head.resize(maxLines_ - 1 - tailLines);
+        return (head + QStringList{QString(QChar(0x2026))} + Tail(message, tailLines))
+            .join(QLatin1Char('\n'));
+    }
+
+private:
+    // The first `count` (or more) wrapped lines; `cut` tells whether a long
+    // line was laid out only in part.
+    QStringList Head(QStringView text, qsizetype count, bool& cut) const {
+        QStringList lines;
+        qsizetype start = 0;
+        while (lines.size() < count) {
+            qsizetype end = start;
+            while (end < text.size() && !IsLineBreak(text[end]))
+                ++end;
+            cut = cut || end - start > longestLaidOut_;
+            lines += Wrapped(text.mid(start, std::min(end - start, longestLaidOut_)));
+            if (end == text.size())
+                break;
+            start = end + (text[end] == QLatin1Char('\r') && end + 1 < text.size() &&
+                                   text[end + 1] == QLatin1Char('\n')
+                               ? 2
+                               : 1);
+        }
+        return lines;
+    }
+
+    // The last `count` wrapped lines.
+    QStringList Tail(QStringView text, qsizetype count) const {
+        QStringList lines;
+        qsizetype end = text.size();
+        while (lines.size() < count) {
+            qsizetype start = end;
+            while (start > 0 && !IsLineBreak(text[start - 1]))
+                --start;
+            const qsizetype kept = std::min(end - start, longestLaidOut_);
+            lines = Wrapped(text.mid(end - kept, kept)) + lines;
+            if (start == 0)
+                break;
+            end = start - 1;
+            if (text[end] == QLatin1Char('\n') && end > 0 && text[end - 1] == QLatin1Char('\r'))
+                --end;
+        }
+        return lines.mid(std::max<qsizetype>(lines.size() - count, 0));
+    }
+
+    // One line of the message, broken at blanks, or anywhere in a word wider
+    // than the width.
+    QStringList Wrapped(QStringView line) const {
+        if (QFontMetrics(font_).horizontalAdvance(line.toString()) <= width_)
+            return {line.toString()};
+        const QString text = line.toString();
+        QTextLayout layout(text, font_);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QStringList pieces;
+        layout.beginLayout();
+        for (QTextLine piece = layout.createLine(); piece.isValid(); piece = layout.createLine()) {
+            piece.setLineWidth(width_);
+            pieces << text.mid(piece.textStart(), piece.textLength());
+        }
+        layout.endLayout();
+        // The blanks at a break belong to neither line.
+        for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
+            while (pieces[i].endsWith(QLatin1Char(' ')))
+                pieces[i].chop(1);
+        }
+        return pieces;
+    }
+
+    QFont font_;
+    int width_;
+    qsizetype maxLines_;
+    qsizetype longestLaidOut_;
+};
+
 class TMessageBox : public QMessageBox {
 public:
-    TMessageBox(Icon icon, const QString& title, const QString& text)
-        : QMessageBox(icon, title, text, QMessageBox::Ok, QApplication::activeWindow()) {
+    TMessageBox(Icon icon, const QString& title, const QString& message)
+        : QMessageBox(icon, title, QString(), QMessageBox::Ok, Application()->MainForm()),
+          message_(message) {
         setTextFormat(Qt::PlainText);
         setDefaultButton(QMessageBox::Ok);
         setEscapeButton(QMessageBox::Ok);
+        setAccessibleDescription(message);
         // A plain "OK", as message boxes have everywhere else.
         button(QMessageBox::Ok)->setIcon(QIcon());
     }
 
 protected:
     void showEvent(QShowEvent* event) override {
+        const QScreen* shownOn = screen();
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (shownOn && label)
+            setText(LaidOut(label->font(), shownOn->geometry()));
         QMessageBox::showEvent(event);
-        if (const QScreen* screen = this->screen())
-            setGeometry(
-                QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->geometry()));
+        if (label)
+            FitTo(label);
+        CentreOnScreen(this);
     }
+
+    bool event(QEvent* event) override {
+        // QMessageBox sizes itself anew on every layout request, wrapping its
+        // text at its own limit of 500 pixels: these boxes keep their fit.
+        return event->type() == QEvent::LayoutRequest ? QDialog::event(event)
+                                                      : QMessageBox::event(event);
+    }
+
+private:
+    // The message in lines at most half the screen wide, shortened until the
+    // box with its frame (as far as the main form's tells) fits the screen.
+    QString LaidOut(const QFont& font, const QRect& screenArea) const {
+        const QWidget* owner = parentWidget();
+        const int frameHeight = owner ? owner->frameGeometry().height() - owner->height() : 0;
+        const int lineHeight = QFontMetrics(font).lineSpacing();
+        // Room for the box's margins and its button, taken from the lines.
+        const int chrome = sizeHint().height() + frameHeight;
+        const qsizetype maxLines = std::max(screenArea.height() - chrome, 0) / lineHeight;
+        return TextLayout(font, screenArea.width() / 2, maxLines).Lines(message_);
+    }
+
+    // As wide as the longest line, or as Qt made the box for its caption.
+    void FitTo(QLabel* label) {
+        label->setWordWrap(false);
+        layout()->activate();
+        const QSize needed = layout()->totalMinimumSize();
+        setFixedSize(std::max(width(), needed.width()), needed.height());
+    }
+
+    QString message_;
 };
-
-// The width at which a message's lines wrap: half the screen's.
-int WrapWidth() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().width() / 2 : 512;
-}
-
-// Shortens a line too wide for `width` in its middle, keeping more of its end,
-// where a message says what went wrong.
-QString ElideLine(const QString& line, const QFontMetrics& metrics, int width) {
-    if (metrics.horizontalAdvance(line) <= width)
-        return line;
-    const QString head = metrics.elidedText(line, Qt::ElideRight, width / 3);
-    const QString tail =
-        metrics.elidedText(line, Qt::ElideLeft, width - metrics.horizontalAdvance(head));
-    return head + tail.mid(1); // both carry the ellipsis
-}
-
-QString Shortened(const QString& message, const QFont& font) {
-    // Measuring a megabyte of text would take seconds: cut it down to what
-    // could ever fit before the font decides on the exact ellipsis.
-    constexpr qsizetype kKept = 512;
-    const QFontMetrics metrics(font);
-    QStringList lines = message.split(QLatin1Char('\n'));
-    for (QString& line : lines) {
-        if (line.size() > 2 * kKept)
-            line = line.left(kKept) + QChar(0x2026) + line.right(kKept);
-        line = ElideLine(line, metrics, WrapWidth());
-    }
-    return lines.join(QLatin1Char('\n'));
-}
 
 } // namespace
 
-void MessageDlg(const QString& message, TMsgDlgType type) {
-    struct Look {
-        QMessageBox::Icon icon;
-        QString title;
-    };
-    const Look look = [type]() -> Look {
-        switch (type) {
-        case TMsgDlgType::mtInformation:
-            return {QMessageBox::Information, QStringLiteral("Informationen")};
-        }
-        return {QMessageBox::NoIcon, QString()};
-    }();
-    QString text = message;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
-        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    TMessageBox(look.icon, look.title, text).exec();
+void ShowInformationBox(const QString& message) {
+    TMessageBox(QMessageBox::Information, QStringLiteral("Informationen"), message).exec();
 }
 
 void ShowErrorBox(const QString& title, const QString& message) {
-    TMessageBox box(QMessageBox::Critical, title, QString());
-    box.setText(Shortened(message, box.font()));
-    box.exec();
+    TMessageBox(QMessageBox::Critical, title, message).exec();
 }

@@ -2,16 +2,15 @@
 
 #include <QString>
 
-// Modal message boxes, centred on the screen, with a single OK button that
-// Enter, Space, Escape and the close box all answer.
+// Modal message boxes owned by the main form, centred on the screen, with a
+// single OK button that Enter, Space, Escape and the close box all answer.
+// A line wider than half the screen wraps, inside a word where it has no
+// blank; only a text taller than the screen, even wrapped, is shortened, to
+// its beginning and its end. Lines may be separated by LF, CR, CR LF or
+// U+2028; the box's accessible description holds the whole text.
 
-enum class TMsgDlgType { mtInformation };
+// The information box: the caption "Informationen" and the information icon.
+void ShowInformationBox(const QString& message);
 
-// A message box of the given type: its title and icon follow the type; the
-// text's lines may be separated by carriage returns.
-void MessageDlg(const QString& message, TMsgDlgType type);
-
-// The error box: the stop icon, `title` as its caption. Lines too wide for
-// the screen are shortened in the middle, so the box stays usable whatever
-// the message holds.
+// The error box: the stop icon, `title` as its caption.
 void ShowErrorBox(const QString& title, const QString& message);

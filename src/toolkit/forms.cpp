@@ -10,6 +10,7 @@
 #include <QMetaMethod>
 #include <QScreen>
 #include <QStyle>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -187,21 +188,61 @@ void TForm::BindClickHandlers() {
 }
 
 void TForm::showEvent(QShowEvent* event) {
+    // Centred the first time, whatever the stored position. The focus needs
+    // no help: Qt gives it to the first control in focus order when the
+    // window is first activated.
     if (!shown_) {
         shown_ = true;
-        // Centred on the screen the first time, whatever the stored position.
-        if (const QScreen* screen = this->screen())
-            setGeometry(
-                QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->geometry()));
-        // The first control in focus order starts with the focus.
-        if (!focusWidget()) {
-            for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
-                if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) {
-                    w->setFocus(Qt::TabFocusReason);
-                    break;
-                }
-            }
-        }
+        CentreOnScreen(this);
     }
     QWidget::showEvent(event);
+}
+
+namespace {
+
+// The place for the frame's top-left corner that centres the window on its
+// screen, or the screen's corner when the window is larger.
+QPoint CentredFramePosition(const QWidget* window) {
+    const QRect screenArea = window->screen()->geometry();
+    const QRect centred = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                                              window->frameGeometry().size(), screenArea);
+    return {std::max(centred.left(), screenArea.left()), std::max(centred.top(), screenArea.top())};
+}
+
+bool Framed(const QWidget* window) {
+    return window->frameGeometry().size() != window->size();
+}
+
+// Centres the window once more when the window manager's frame shows in its
+// geometry; Qt learns the frame's extents without an event of its own, so
+// each event to the window until then is a chance to look.
+class CentreWhenFramed : public QObject {
+public:
+    explicit CentreWhenFramed(QWidget* window) : QObject(window), window_(window) {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide) {
+            deleteLater();
+        } else if (event->type() != QEvent::Paint && Framed(window_)) {
+            window_->removeEventFilter(this);
+            window_->move(CentredFramePosition(window_));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+} // namespace
+
+void CentreOnScreen(QWidget* window) {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) || !window->screen())
+        return;
+    window->move(CentredFramePosition(window));
+    if (!Framed(window))
+        new CentreWhenFramed(window);
 }

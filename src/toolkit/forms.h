@@ -48,3 +48,10 @@ private:
     // Each control with the colours its description gave it.
     std::vector<std::pair<QWidget*, QPalette>> describedColours_;
 };
+
+// Centres a top-level window, its frame included, on its screen; a window
+// larger than the screen keeps its top-left corner, and so its caption bar,
+// on the screen. The frame is known only once the window manager has framed
+// the window, so the window moves again then. On Wayland the compositor
+// places windows, and this does nothing.
+void CentreOnScreen(QWidget* window);

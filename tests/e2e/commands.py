@@ -89,6 +89,25 @@ class Calculate:
 
 
 @dataclass
+class Keys:
+    """Sets the sides, with the caret at the end of side b, presses `keys` in one
+    go and expects the five fields to read `fields` (a, b, Umfang, Fläche,
+    Diagonale): a command run by a key has run before the next key is read."""
+
+    name: str
+    keys: tuple
+    fields: tuple
+
+    def run(self, context):
+        program = context.program
+        program.set_field("Seite a:", "3")
+        program.set_field("Seite b:", "4")
+        context.desktop.key(*self.keys)
+        harness.wait_for_value(program.field_texts, dict(zip(harness.FIELDS, self.fields)),
+                               "the fields after the keys")
+
+
+@dataclass
 class Clear:
     name: str
 
@@ -146,10 +165,16 @@ GERMAN = [
     Calculate("a leading tab, pasted", "\t7", "0", error=rejected("\t7"), paste=True),
     Calculate("umlauts and an emoji, pasted", "Größe 😀", "0", error=rejected("Größe 😀"),
               paste=True, screenshot="error-emoji"),
-    Calculate("1 MB of digits, pasted: the box comes up, shortened", "3", LONG_DIGITS,
-              error="'1{8,}…1{8,}' ist kein gültiger Integerwert\\.", paste=True,
+    Calculate("1 MB of digits, pasted: the box comes up, wrapped and shortened", "3", LONG_DIGITS,
+              error="'1[1\n]*\n…\n[1\n]*1'[ \n]ist[ \n]kein[ \n]gültiger[ \n]Integerwert\\.",
+              paste=True,
               screenshot="error-long"),
     Calculate("usable after the long paste", "3", "4", ("14", "12", "5")),
+    Keys("a digit right after Alt+B goes in after the calculation", ("alt+b", "0"),
+         ("3", "40", "14", "12", "5")),
+    Keys("a digit right after Alt+A stays", ("alt+a", "7"), ("", "7", "", "", "")),
+    Keys("Alt chords type nothing", ("alt+i", "alt+x", "alt+1"), ("3", "4", "", "", "")),
+    Keys("Alt+Shift+A clears", ("alt+shift+a",), ("", "", "", "", "")),
     Clear("Alt+A empties all five fields"),
     Calculate("calculating after clearing names the empty side a", None, None, error=rejected("")),
     About("about box, dismissed by Escape", ("Escape",), screenshot="about"),
@@ -161,6 +186,12 @@ GERMAN = [
 
 # A copy of the program under another name, in an English locale.
 ENGLISH = [
+    harness.Shown("the taskbar entry named by the copy's title",
+                  lambda context: tuple(context.desktop.window_property(context.program.window,
+                                                                        name)
+                                        for name in ("WM_ICON_NAME", "_NET_WM_ICON_NAME",
+                                                     "_NET_WM_NAME")),
+                  ("Orvelkan", "Orvelkan", harness.CAPTION)),
     Calculate("1 and 1: the diagonal with a decimal point", "1", "1",
               ("4", "1", "1.4142135623731")),
     Calculate("the error box is captioned with the copy's title", "3x", "4", error=rejected("3x")),

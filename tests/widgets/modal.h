@@ -16,6 +16,8 @@ struct SeenBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
     QRect geometry;
+    QString description; // accessible
+    const QWidget* owner = nullptr;
 };
 
 // Runs `trigger`, reads the first modal message box that opens while it runs
@@ -37,6 +39,8 @@ inline SeenBox ReadAndDismissBox(const std::function<void()>& trigger, Qt::Key k
         for (QAbstractButton* b : shown->buttons())
             box.buttons << b->text();
         box.geometry = shown->geometry();
+        box.description = shown->accessibleDescription();
+        box.owner = shown->parentWidget();
         poll.stop();
         // Keys go where the user's would: to the box's focused button.
         QWidget* focus = shown->focusWidget();

@@ -4,11 +4,13 @@
 #include "application.h"
 #include "controls.h"
 #include "dialogs.h"
+#include "exception.h"
 #include "forms.h"
 #include "modal.h"
 
 #include <QScreen>
 #include <QTest>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -35,7 +37,7 @@ public:
     }
     using TForm::Loaded;
 
-    Q_INVOKABLE void Throw(QObject*) { throw std::runtime_error("Befehl gescheitert"); }
+    Q_INVOKABLE void Throw(QObject*) { throw Exception("Befehl gescheitert"); }
 
     TButton* button;
 };
@@ -43,10 +45,40 @@ public:
 // A widget whose own event handling fails.
 class FailingWidget : public QWidget {
 protected:
-    void customEvent(QEvent*) override { throw std::runtime_error("Ereignis gescheitert"); }
+    void customEvent(QEvent*) override { throw Exception("Ereignis gescheitert"); }
 };
 
+// How far a box is off the screen's centre, and where it is, for a failure.
+QString OffCentre(const QRect& box) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    if ((box.center() - screen.center()).manhattanLength() <= 2)
+        return QString();
+    return QStringLiteral("box %1,%2 %3x%4 on a screen of %5x%6")
+        .arg(box.x())
+        .arg(box.y())
+        .arg(box.width())
+        .arg(box.height())
+        .arg(screen.width())
+        .arg(screen.height());
+}
+
+// The widest line of a box's text in the box's font.
+int WidestLine(const QString& text) {
+    QMessageBox box;
+    const QFontMetrics metrics(box.font());
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+int HalfTheScreen() {
+    return QGuiApplication::primaryScreen()->geometry().width() / 2;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(std::function<void()>)
 
 class ToolkitTest : public QObject {
     Q_OBJECT
@@ -107,13 +139,37 @@ private slots:
     void errorBox() {
         QFETCH(QString, message);
         QFETCH(QString, shown);
-        const SeenBox box = ReadAndDismissBox(
-            [&] { Application()->HandleException(std::runtime_error(message.toStdString())); });
+        const SeenBox box =
+            ReadAndDismissBox([&] { RunGuarded([&] { throw Exception(message.toStdString()); }); });
         QVERIFY(box.seen);
         QCOMPARE(box.text, shown);
+        QCOMPARE(box.description, shown);
         QCOMPARE(box.title, Application()->Title());
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+    }
+
+    // The message is the one the error carries, whatever it holds, and
+    // errors of other kinds are reported too.
+    void errorBoxMessages_data() {
+        QTest::addColumn<std::function<void()>>("fail");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("NUL in the message") << std::function<void()>([] {
+            static constexpr char kMessage[] = "'7\0"
+                                               "8' ist kein gültiger Integerwert";
+            throw Exception(std::string(kMessage, sizeof kMessage - 1));
+        }) << QStringLiteral("'7") + QChar(0) + QStringLiteral("8' ist kein gültiger Integerwert.");
+        QTest::newRow("a standard error")
+            << std::function<void()>([] { throw std::runtime_error("Laufzeitfehler"); })
+            << QStringLiteral("Laufzeitfehler.");
+        QTest::newRow("anything else")
+            << std::function<void()>([] { throw 7; }) << QStringLiteral("Unbekannter Fehler.");
+    }
+    void errorBoxMessages() {
+        QFETCH(std::function<void()>, fail);
+        QFETCH(QString, shown);
+        const SeenBox box = ReadAndDismissBox([&] { RunGuarded(fail); });
+        QCOMPARE(box.text, shown);
     }
 
     // A command's error reaches the box, every time, and the form goes on.
@@ -171,41 +227,80 @@ private slots:
         QCOMPARE(form.font().pixelSize(), 6);
     }
 
-    void messageDialogShowsEachLineCentredOnTheScreen() {
+    // Centred on the screen, not over the main form, which owns the box.
+    void informationBoxShowsEachLineCentredOnTheScreen() {
+        auto& form = Application()->CreateForm<SampleForm>();
+        form.Loaded();
+        form.show();
+        form.move(0, 0);
         const SeenBox box = ReadAndDismissBox(
             [] {
-                MessageDlg(QStringLiteral("Erste\rZweite\r\rVierte"), TMsgDlgType::mtInformation);
+                ShowInformationBox(QStringLiteral("Erste\rZweite\r\n\rVierte\nFünfte") +
+                                   QChar(0x2028) + QStringLiteral("Sechste"));
             },
             Qt::Key_Escape);
         QVERIFY(box.seen);
+        QCOMPARE(box.owner, &form);
         QCOMPARE(box.title, QStringLiteral("Informationen"));
         QCOMPARE(box.icon, QMessageBox::Information);
         QCOMPARE(box.text.split(QLatin1Char('\n')),
                  (QStringList{QStringLiteral("Erste"), QStringLiteral("Zweite"), QString(),
-                              QStringLiteral("Vierte")}));
+                              QStringLiteral("Vierte"), QStringLiteral("Fünfte"),
+                              QStringLiteral("Sechste")}));
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        QVERIFY2((box.geometry.center() - screen.center()).manhattanLength() <= 2,
-                 qPrintable(QStringLiteral("box %1,%2 %3x%4 on a screen of %5x%6")
-                                .arg(box.geometry.x())
-                                .arg(box.geometry.y())
-                                .arg(box.geometry.width())
-                                .arg(box.geometry.height())
-                                .arg(screen.width())
-                                .arg(screen.height())));
+        QVERIFY2(OffCentre(box.geometry).isEmpty(), qPrintable(OffCentre(box.geometry)));
+        QVERIFY2(OffCentre(form.geometry()).size() > 0, "the form must not be centred");
     }
 
-    // A megabyte in the message still gives a box that fits on the screen,
-    // showing how the message begins and ends.
-    void hugeMessageIsShortenedToFitTheScreen() {
-        const QString message = QLatin1Char('\'') + QString(1 << 20, QLatin1Char('7')) +
-                                QStringLiteral("' ist kein gültiger Integerwert.");
+    // Only the lines wider than half the screen wrap: at blanks, and inside a
+    // run of digits that has none; nothing of the text is left out.
+    void longLinesWrapAtHalfTheScreen_data() {
+        QTest::addColumn<QString>("message");
+        const int half = HalfTheScreen();
+        QString words;
+        while (QFontMetrics(QMessageBox().font()).horizontalAdvance(words) < 3 * half)
+            words += QStringLiteral("Seite ");
+        words.chop(1);
+        QTest::newRow("words") << words;
+        QTest::newRow("digits") << QLatin1Char('\'') + QString(400, QLatin1Char('7')) +
+                                       QStringLiteral("' ist kein gültiger Integerwert.");
+    }
+    void longLinesWrapAtHalfTheScreen() {
+        QFETCH(QString, message);
+        const QString shortLine = QStringLiteral("Kurz und gut");
+        const SeenBox box = ReadAndDismissBox(
+            [&] { ShowErrorBox(QStringLiteral("t"), shortLine + QLatin1Char('\n') + message); });
+        QStringList lines = box.text.split(QLatin1Char('\n'));
+        QVERIFY(lines.size() > 2);
+        QCOMPARE(lines.takeFirst(), shortLine);
+        QVERIFY(WidestLine(box.text) <= HalfTheScreen());
+        QVERIFY(WidestLine(lines.first()) > HalfTheScreen() * 3 / 4);
+        QString joined = lines.join(QString());
+        QCOMPARE(joined.remove(QLatin1Char(' ')), QString(message).remove(QLatin1Char(' ')));
+        QCOMPARE(box.description, shortLine + QLatin1Char('\n') + message);
+    }
+
+    // A text taller than the screen, even wrapped, keeps its beginning and its
+    // end; the box stays on the screen, its accessible description whole.
+    void tallMessageIsShortenedToFitTheScreen_data() {
+        QTest::addColumn<QString>("middle");
+        QTest::newRow("a megabyte of digits") << QString(1 << 20, QLatin1Char('7'));
+        QTest::newRow("a megabyte of line feeds") << QString(1 << 20, QLatin1Char('\n'));
+        QTest::newRow("carriage returns") << QString(5000, QLatin1Char('\r'));
+        QTest::newRow("line separators") << QString(5000, QChar(0x2028));
+    }
+    void tallMessageIsShortenedToFitTheScreen() {
+        QFETCH(QString, middle);
+        const QString message =
+            QStringLiteral("'7") + middle + QStringLiteral("8' ist kein gültiger Integerwert.");
         const SeenBox box = ReadAndDismissBox([&] { ShowErrorBox(QStringLiteral("t"), message); });
         QVERIFY(box.seen);
-        QVERIFY(box.text.startsWith(QStringLiteral("'777")));
-        QVERIFY(box.text.endsWith(QStringLiteral("7' ist kein gültiger Integerwert.")));
+        QVERIFY(box.text.startsWith(QStringLiteral("'7")));
+        QVERIFY(box.text.endsWith(QStringLiteral("8' ist kein gültiger Integerwert.")));
         QVERIFY(box.text.contains(QChar(0x2026)));
-        QVERIFY(box.geometry.width() <= QGuiApplication::primaryScreen()->geometry().width());
+        QCOMPARE(box.description, message);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QVERIFY(screen.contains(box.geometry));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "uOrvelkan.h"
 
 #include <QClipboard>
+#include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -49,7 +50,7 @@ QString DecimalSymbol() {
 class WindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> form;
+    TForm1* form = nullptr; // the main form, owned by the application
 
     template <class T = QWidget> T* Get(const QString& name) const {
         auto* widget = form->findChild<T*>(name);
@@ -94,12 +95,11 @@ class WindowTest : public QObject {
 
 private slots:
     void init() {
-        form = std::make_unique<TForm1>();
+        form = &Application()->CreateForm<TForm1>();
         form->show();
-        QApplication::setActiveWindow(form.get());
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QApplication::setActiveWindow(form);
+        QVERIFY(QTest::qWaitForWindowActive(form));
     }
-    void cleanup() { form.reset(); }
 
     // Every control: class, place, caption, font, colour and focus.
     void controls_data() {
@@ -294,70 +294,107 @@ private slots:
         QCOMPARE(Field(QStringLiteral("EdtSeiteA"))->text(), pasted);
     }
 
-    // Alt and the underlined letter press a button from anywhere and leave
-    // the focus where it was.
-    void accelerators_data() {
+    // Keys on the buttons and in the fields, and the keys typed right after
+    // them. The underlined letter with Alt (and Shift or not) presses its
+    // button from anywhere and leaves the focus where it was; on a focused
+    // button the plain letter does, and Enter and Space press the button. A
+    // button's command has run before the next key is read. In a field the
+    // plain letter and AltGr chords type; other Alt chords never do.
+    void keys_data() {
         QTest::addColumn<QString>("focus");
         QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text"); // what the key would type
+        QTest::addColumn<QString>("typedAfter");
         QTest::addColumn<QString>("pressed");
-        QTest::newRow("Alt+B in side a") << "EdtSeiteA" << int(Qt::Key_B) << "BtnBerechnen";
-        QTest::newRow("Alt+B in a result") << "EdtDiagonale" << int(Qt::Key_B) << "BtnBerechnen";
-        QTest::newRow("Alt+A in side b") << "EdtSeiteB" << int(Qt::Key_A) << "BtnAbbruch";
-        QTest::newRow("Alt+A on Information") << "BtnInformation" << int(Qt::Key_A) << "BtnAbbruch";
-        QTest::newRow("Alt+S in side a") << "EdtSeiteA" << int(Qt::Key_S) << "BtnSchliessen";
-        QTest::newRow("Alt+I: no accelerator") << "EdtSeiteA" << int(Qt::Key_I) << "";
+        QTest::addColumn<QStringList>("fields"); // afterwards: a, b, Umfang, Fläche, Diagonale
+
+        const QStringList unchanged = {"3", "4", "", "", ""};
+        const QStringList results = {"3", "4", "14", "12", "5"};
+        const QStringList empty(5);
+        const int alt = Qt::AltModifier, altShift = Qt::AltModifier | Qt::ShiftModifier;
+        const int none = Qt::NoModifier, altGr = Qt::GroupSwitchModifier;
+        auto row = [](const char* name, const char* focus, Qt::Key key, int modifiers,
+                      const QString& text, const char* typedAfter, const char* pressed,
+                      const QStringList& fields) {
+            QTest::newRow(name) << QString::fromLatin1(focus) << int(key) << modifiers << text
+                                << QString::fromLatin1(typedAfter) << QString::fromLatin1(pressed)
+                                << fields;
+        };
+        row("Alt+B in side a", "EdtSeiteA", Qt::Key_B, alt, "b", "", "BtnBerechnen", results);
+        row("Alt+B in a result", "EdtDiagonale", Qt::Key_B, alt, "b", "", "BtnBerechnen", results);
+        row("Alt+B, then 0 in side b", "EdtSeiteB", Qt::Key_B, alt, "b", "0", "BtnBerechnen",
+            {"3", "40", "14", "12", "5"});
+        row("Alt+Shift+B in side b", "EdtSeiteB", Qt::Key_B, altShift, "B", "", "BtnBerechnen",
+            results);
+        row("Alt+A in side b", "EdtSeiteB", Qt::Key_A, alt, "a", "", "BtnAbbruch", empty);
+        row("Alt+A, then 7 in side b", "EdtSeiteB", Qt::Key_A, alt, "a", "7", "BtnAbbruch",
+            {"", "7", "", "", ""});
+        row("Alt+Shift+A in side b", "EdtSeiteB", Qt::Key_A, altShift, "A", "", "BtnAbbruch",
+            empty);
+        row("Alt+A on Information", "BtnInformation", Qt::Key_A, alt, "a", "", "BtnAbbruch", empty);
+        row("Alt+S in side a", "EdtSeiteA", Qt::Key_S, alt, "s", "", "BtnSchliessen", unchanged);
+        row("Alt+Shift+S in side a", "EdtSeiteA", Qt::Key_S, altShift, "S", "", "BtnSchliessen",
+            unchanged);
+        row("Alt+I: no accelerator, no text", "EdtSeiteB", Qt::Key_I, alt, "i", "", "", unchanged);
+        row("Alt+X types nothing", "EdtSeiteB", Qt::Key_X, alt, "x", "", "", unchanged);
+        row("Alt+1 types nothing", "EdtSeiteB", Qt::Key_1, alt, "1", "", "", unchanged);
+        row("AltGr+Q types @", "EdtSeiteB", Qt::Key_At, altGr, "@", "", "",
+            {"3", "4@", "", "", ""});
+        row("AltGr+E types €", "EdtSeiteB", Qt::Key(0x20AC), altGr, "€", "", "",
+            {"3", "4€", "", "", ""});
+        row("Enter on Berechnen", "BtnBerechnen", Qt::Key_Return, none, "\r", "", "BtnBerechnen",
+            results);
+        row("keypad Enter on Abbruch", "BtnAbbruch", Qt::Key_Enter, Qt::KeypadModifier, "\r", "",
+            "BtnAbbruch", empty);
+        row("Space on Berechnen", "BtnBerechnen", Qt::Key_Space, none, " ", "", "BtnBerechnen",
+            results);
+        row("B on Abbruch", "BtnAbbruch", Qt::Key_B, none, "b", "", "BtnBerechnen", results);
+        row("A on Berechnen", "BtnBerechnen", Qt::Key_A, none, "a", "", "BtnAbbruch", empty);
+        row("S on Abbruch", "BtnAbbruch", Qt::Key_S, none, "s", "", "BtnSchliessen", unchanged);
+        row("I on Abbruch", "BtnAbbruch", Qt::Key_I, none, "i", "", "", unchanged);
+        row("Enter in side a", "EdtSeiteA", Qt::Key_Return, none, "\r", "", "", unchanged);
+        row("Escape in side a", "EdtSeiteA", Qt::Key_Escape, none, "\x1b", "", "", unchanged);
+        row("Escape on Schließen", "BtnSchliessen", Qt::Key_Escape, none, "\x1b", "", "",
+            unchanged);
+        row("B in side b", "EdtSeiteB", Qt::Key_B, none, "b", "", "", {"3", "4b", "", "", ""});
     }
-    void accelerators() {
+    void keys() {
         QFETCH(QString, focus);
         QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QFETCH(QString, typedAfter);
         QFETCH(QString, pressed);
+        QFETCH(QStringList, fields);
         SetFields({QStringLiteral("3"), QStringLiteral("4"), QString(), QString(), QString()});
+        for (const char* side : {"EdtSeiteA", "EdtSeiteB"})
+            Field(QString::fromLatin1(side))->end(false);
         Get(focus)->setFocus(Qt::OtherFocusReason);
         const auto clicks = WatchButtons();
-        QTest::keyClick(Get(focus), Qt::Key(key), Qt::AltModifier);
-        if (pressed.isEmpty()) {
-            QTest::qWait(200); // long enough for an accelerator's click to land
-            QCOMPARE(clicks->Clicked(), QStringList());
-        } else {
-            QTRY_COMPARE(clicks->Clicked(), QStringList{pressed});
-        }
+        const auto keyModifiers = Qt::KeyboardModifiers(modifiers);
+        QTest::sendKeyEvent(QTest::Press, Get(focus), Qt::Key(key), text, keyModifiers);
+        QTest::sendKeyEvent(QTest::Release, Get(focus), Qt::Key(key), text, keyModifiers);
+        QTest::keyClicks(QApplication::focusWidget(), typedAfter);
+        QCOMPARE(clicks->Clicked(), pressed.isEmpty() ? QStringList() : QStringList{pressed});
+        QCOMPARE(FieldTexts(), fields);
         QCOMPARE(FocusName(), focus);
     }
 
-    // On a focused button, Enter and Space press it and the plain letter of
-    // an accelerator presses that button; in a field, the letter is typed.
-    void keysOnButtonsAndFields_data() {
-        QTest::addColumn<QString>("focus");
-        QTest::addColumn<int>("key");
-        QTest::addColumn<QString>("pressed");
-        QTest::newRow("Enter on Berechnen")
-            << "BtnBerechnen" << int(Qt::Key_Return) << "BtnBerechnen";
-        QTest::newRow("keypad Enter on Abbruch")
-            << "BtnAbbruch" << int(Qt::Key_Enter) << "BtnAbbruch";
-        QTest::newRow("Space on Berechnen")
-            << "BtnBerechnen" << int(Qt::Key_Space) << "BtnBerechnen";
-        QTest::newRow("B on Abbruch") << "BtnAbbruch" << int(Qt::Key_B) << "BtnBerechnen";
-        QTest::newRow("A on Berechnen") << "BtnBerechnen" << int(Qt::Key_A) << "BtnAbbruch";
-        QTest::newRow("S on Abbruch") << "BtnAbbruch" << int(Qt::Key_S) << "BtnSchliessen";
-        QTest::newRow("I on Abbruch") << "BtnAbbruch" << int(Qt::Key_I) << "";
-        QTest::newRow("Enter in side a") << "EdtSeiteA" << int(Qt::Key_Return) << "";
-        QTest::newRow("Escape in side a") << "EdtSeiteA" << int(Qt::Key_Escape) << "";
-        QTest::newRow("Escape on Schließen") << "BtnSchliessen" << int(Qt::Key_Escape) << "";
-        QTest::newRow("B in side b") << "EdtSeiteB" << int(Qt::Key_B) << "";
-    }
-    void keysOnButtonsAndFields() {
-        QFETCH(QString, focus);
-        QFETCH(int, key);
-        QFETCH(QString, pressed);
-        SetFields({QStringLiteral("3"), QStringLiteral("4"), QString(), QString(), QString()});
-        Get(focus)->setFocus(Qt::OtherFocusReason);
-        Field(QStringLiteral("EdtSeiteB"))->deselect();
-        const auto clicks = WatchButtons();
-        const QString typed = key == Qt::Key_B ? QStringLiteral("b") : QString();
-        QTest::keyClick(Get(focus), Qt::Key(key), {});
-        QCOMPARE(clicks->Clicked(), pressed.isEmpty() ? QStringList() : QStringList{pressed});
-        if (focus == QLatin1String("EdtSeiteB"))
-            QCOMPARE(Field(focus)->text(), QStringLiteral("4b"));
+    // Qt's own texts, as in a field's context menu, are in the user's language.
+    void contextMenuInTheUsersLanguage() {
+        const std::unique_ptr<QMenu> menu(
+            Field(QStringLiteral("EdtSeiteA"))->createStandardContextMenu());
+        QStringList texts;
+        for (const QAction* action : menu->actions()) {
+            if (!action->isSeparator())
+                texts << action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+        }
+        const QStringList expected = qEnvironmentVariable("LC_ALL").startsWith(QLatin1String("de"))
+                                         ? QStringList{"Rückgängig", "Wiederherstellen",
+                                                       "Ausschneiden", "Kopieren", "Einfügen"}
+                                         : QStringList{"Undo", "Redo", "Cut", "Copy", "Paste"};
+        QCOMPARE(texts.mid(0, 5), expected);
     }
 
     // Calculate: results, or the error box with every field kept.
