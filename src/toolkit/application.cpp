@@ -143,10 +143,9 @@ QString ApplicationTitleFromPath(const QString& path) {
     QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     if (const qsizetype dot = name.indexOf(QLatin1Char('.')); dot >= 0)
         name.truncate(dot);
-    if (name.isEmpty())
-        return name;
-    const qsizetype firstLength = name.front().isHighSurrogate() && name.size() > 1 ? 2 : 1;
-    return name.left(firstLength) + name.mid(firstLength).toLower();
+    // Lowering leaves a lone low surrogate alone, so a first character beyond
+    // the Basic Multilingual Plane is kept whole too.
+    return name.left(1) + name.mid(1).toLower();
 }
 
 int TApplication::Run() {
@@ -196,7 +195,6 @@ bool TApplication::event(QEvent* event) {
 }
 
 void TApplication::ReadFormatSettings() {
+    // A locale Qt cannot read gives the C locale, and with it ".".
     decimalSeparator_ = QLocale::system().decimalPoint();
-    if (decimalSeparator_.isEmpty())
-        decimalSeparator_ = QStringLiteral(".");
 }

@@ -98,6 +98,8 @@ private slots:
                                          << "Programm";
         QTest::newRow("umlauts") << "/usr/bin/ÄRGER.EXE"
                                  << "Ärger";
+        QTest::newRow("first character beyond the BMP, kept whole") << "/usr/bin/𐐀𐐀BC.EXE"
+                                                                    << "𐐀𐐨bc";
         QTest::newRow("no folder") << "Orvelkan"
                                    << "Orvelkan";
         QTest::newRow("dot first") << "/usr/bin/.versteckt"
