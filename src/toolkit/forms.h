@@ -21,8 +21,8 @@ public:
     int TextHeight() const noexcept { return textHeight_; }
     void setTextHeight(int value) { textHeight_ = value; }
 
-    // The height of the digit zero in `font`, in the measure the stored text
-    // heights were taken in.
+    // The text height of `font`: the height of its lines (every character's,
+    // a digit's too), in the measure the stored text heights were taken in.
     static int MeasureTextHeight(const QFont& font);
 
 protected:
