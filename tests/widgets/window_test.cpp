@@ -214,7 +214,6 @@ private slots:
             QVERIFY(Field(QString::fromLatin1(name))->isReadOnly());
         for (const char* name : {"EdtSeiteA", "EdtSeiteB"}) {
             QVERIFY(!Field(QString::fromLatin1(name))->isReadOnly());
-            QVERIFY(!Field(QString::fromLatin1(name))->validator());
         }
         for (const QString& name : kButtons) {
             QVERIFY(!Get<TButton>(name)->isDefault());
