@@ -690,11 +690,15 @@ void TEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
     KeepCaretShown();
+    // QLineEdit's word: from the word's start to its end, without the blanks after it.
     const int position = PositionAt(event->position().toPoint());
-    const int start = position > 0 && position < text_.size()
-                          ? PreviousCursorPosition(position + 1, QTextLayout::SkipWords)
-                          : PreviousCursorPosition(position, QTextLayout::SkipWords);
-    setSelection(start, NextCursorPosition(start, QTextLayout::SkipWords));
+    const int start =
+        PreviousCursorPosition(NextCursorPosition(position, QTextLayout::SkipWords),
+                               QTextLayout::SkipWords);
+    int end = NextCursorPosition(start, QTextLayout::SkipWords);
+    while (end > position && text_.at(end - 1).isSpace())
+        --end;
+    setSelection(start, end);
 }
 
 void TEdit::contextMenuEvent(QContextMenuEvent* event) {

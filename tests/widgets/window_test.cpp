@@ -445,6 +445,38 @@ private slots:
         QCOMPARE(box.text, QStringLiteral("'' ist kein gültiger Integerwert."));
     }
 
+    // Clearing sets the fields' texts: Ctrl+Z brings none of them back.
+    void clearLeavesNothingToUndo() {
+        TEdit* sideA = Field(QStringLiteral("EdtSeiteA"));
+        QTest::keyClicks(sideA, QStringLiteral("12"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("34"));
+        QTest::keyClick(sideA, Qt::Key_V, Qt::ControlModifier);
+        Get<TButton>(QStringLiteral("BtnAbbruch"))->click();
+        QTest::keyClick(sideA, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(FieldTexts(), QStringList(5));
+    }
+
+    // A few hundred kilobytes pasted are held whole, reach the error box and
+    // are gone after clearing.
+    void longPasteIsComputedAndCleared() {
+        QString pasted;
+        while (pasted.size() < 300000)
+            pasted += QStringLiteral("Größe 😀 שלום مرحبا 123 ");
+        TEdit* sideA = Field(QStringLiteral("EdtSeiteA"));
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(sideA, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(sideA->text(), pasted);
+        const SeenBox box =
+            ReadAndDismissBox([&] { Get<TButton>(QStringLiteral("BtnBerechnen"))->click(); });
+        QVERIFY(box.seen);
+        QVERIFY(box.text.startsWith(QStringLiteral("'Größe")));
+        QVERIFY(box.text.endsWith(QStringLiteral("' ist kein gültiger Integerwert.")));
+        QCOMPARE(sideA->text(), pasted);
+        Get<TButton>(QStringLiteral("BtnAbbruch"))->click();
+        QTest::keyClick(sideA, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(FieldTexts(), QStringList(5));
+    }
+
     void aboutBox_data() {
         QTest::addColumn<int>("dismissKey");
         QTest::newRow("Escape") << int(Qt::Key_Escape);
