@@ -452,6 +452,8 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("34"));
         QTest::keyClick(sideA, Qt::Key_V, Qt::ControlModifier);
         Get<TButton>(QStringLiteral("BtnAbbruch"))->click();
+        for (const QString& name : kFields)
+            QVERIFY2(!Field(name)->isUndoAvailable(), qPrintable(name));
         QTest::keyClick(sideA, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(FieldTexts(), QStringList(5));
     }
