@@ -1,8 +1,8 @@
 // ComputeRectangle beside a baseline that does the same job the obvious way, with std::stoll and
 // snprintf, so that each pair of results compares the two in the same run.
 
-#include "core/exception.h"
-#include "core/rectangle.h"
+#include "exception.h"
+#include "rectangle.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // side that does not; exact area and perimeter, the diagonal in the standard's general format; and
 // the same results as for the sides written in plain decimal.
 
-#include "core/exception.h"
-#include "core/rectangle.h"
+#include "exception.h"
+#include "rectangle.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,6 +1,6 @@
 // Orvelkan: the perimeter, the area and the diagonal of a rectangle.
 
-#include "toolkit/application.h"
+#include "application.h"
 #include "uOrvelkan.h"
 
 #include "resources/orvelkan.xpm"

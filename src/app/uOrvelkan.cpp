@@ -1,8 +1,8 @@
 #include "uOrvelkan.h"
 
-#include "core/rectangle.h"
-#include "toolkit/application.h"
-#include "toolkit/dialogs.h"
+#include "application.h"
+#include "dialogs.h"
+#include "rectangle.h"
 
 namespace {
 

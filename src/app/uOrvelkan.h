@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/forms.h"
+#include "forms.h"
 #include "ui_uOrvelkan.h"
 
 // The main window. Its controls come from uOrvelkan.ui, which also binds each

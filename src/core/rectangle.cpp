@@ -1,7 +1,7 @@
-#include "core/rectangle.h"
+#include "rectangle.h"
 
-#include "core/float_to_str.h"
-#include "core/str_to_int.h"
+#include "float_to_str.h"
+#include "str_to_int.h"
 
 #include <cmath>
 #include <limits>

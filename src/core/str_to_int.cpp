@@ -1,6 +1,6 @@
-#include "core/str_to_int.h"
+#include "str_to_int.h"
 
-#include "core/exception.h"
+#include "exception.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "toolkit/application.h"
+#include "application.h"
 
-#include "toolkit/dialogs.h"
+#include "dialogs.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "toolkit/controls.h"
+#include "controls.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>

@@ -4,7 +4,7 @@
 // keyboard behaviour the program's window expects of them. The form
 // description names these classes.
 
-#include "toolkit/edit.h"
+#include "edit.h"
 
 #include <QGroupBox>
 #include <QLabel>

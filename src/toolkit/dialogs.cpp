@@ -1,4 +1,4 @@
-#include "toolkit/dialogs.h"
+#include "dialogs.h"
 
 #include <QApplication>
 #include <QFontMetrics>

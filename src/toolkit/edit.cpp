@@ -1,4 +1,4 @@
-#include "toolkit/edit.h"
+#include "edit.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -427,9 +427,8 @@ QRect TEdit::CharacterRect(int position) const {
         return QRect();
     const QRect line = ContentsRect();
     const qreal x = Line().cursorToX(local);
-    const qreal next = local < layout_.text().size()
-                           ? Line().cursorToX(layout_.nextCursorPosition(local))
-                           : x + 1;
+    const qreal next =
+        local < layout_.text().size() ? Line().cursorToX(layout_.nextCursorPosition(local)) : x + 1;
     const qreal left = TextOrigin().x() + std::min(x, next);
     return QRect(qRound(left), line.y(), std::max(1, qRound(std::abs(next - x))), line.height());
 }
@@ -507,8 +506,8 @@ bool TEdit::HandleMoveKey(QKeyEvent* event) {
             return cursor_;
         if (!right && local <= 0 && stretchStart_ == 0)
             return cursor_;
-        return stretchStart_ + (right ? layout_.rightCursorPosition(local)
-                                      : layout_.leftCursorPosition(local));
+        return stretchStart_ +
+               (right ? layout_.rightCursorPosition(local) : layout_.leftCursorPosition(local));
     };
     const int size = int(text_.size());
     struct Move {
@@ -578,8 +577,7 @@ bool TEdit::HandleEditKey(QKeyEvent* event) {
     } else if (hasSelectedText() &&
                (event->matches(Key::Delete) || event->key() == Qt::Key_Backspace ||
                 event->matches(Key::DeleteStartOfWord) || event->matches(Key::DeleteEndOfWord))) {
-        Edit(selectionStart(), selectionEnd() - selectionStart(), QString(),
-             Change::Kind::Other);
+        Edit(selectionStart(), selectionEnd() - selectionStart(), QString(), Change::Kind::Other);
     } else if (event->matches(Key::DeleteStartOfWord)) {
         Relayout();
         const int start = PreviousCursorPosition(cursor_, QTextLayout::SkipWords);
@@ -612,12 +610,23 @@ bool TEdit::event(QEvent* event) {
         // Keys the field acts on are not shortcuts while it has the focus.
         auto* key = static_cast<QKeyEvent*>(event);
         using Key = QKeySequence::StandardKey;
-        const Key own[] = {Key::Copy,           Key::Paste,           Key::Cut,
-                           Key::Undo,           Key::Redo,            Key::SelectAll,
-                           Key::Delete,         Key::DeleteStartOfWord, Key::DeleteEndOfWord,
-                           Key::MoveToNextWord, Key::MoveToPreviousWord, Key::SelectNextWord,
-                           Key::SelectPreviousWord, Key::MoveToStartOfLine, Key::MoveToEndOfLine,
-                           Key::SelectStartOfLine,  Key::SelectEndOfLine};
+        const Key own[] = {Key::Copy,
+                           Key::Paste,
+                           Key::Cut,
+                           Key::Undo,
+                           Key::Redo,
+                           Key::SelectAll,
+                           Key::Delete,
+                           Key::DeleteStartOfWord,
+                           Key::DeleteEndOfWord,
+                           Key::MoveToNextWord,
+                           Key::MoveToPreviousWord,
+                           Key::SelectNextWord,
+                           Key::SelectPreviousWord,
+                           Key::MoveToStartOfLine,
+                           Key::MoveToEndOfLine,
+                           Key::SelectStartOfLine,
+                           Key::SelectEndOfLine};
         const auto modifiers = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
         if (std::any_of(std::begin(own), std::end(own),
                         [key](Key standard) { return key->matches(standard); }) ||
@@ -662,8 +671,7 @@ void TEdit::mousePressEvent(QMouseEvent* event) {
     }
     KeepCaretShown();
     separated_ = true;
-    MoveCursor(PositionAt(event->position().toPoint()),
-               event->modifiers() & Qt::ShiftModifier);
+    MoveCursor(PositionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
     selectingByMouse_ = true;
 }
 
@@ -692,9 +700,8 @@ void TEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     KeepCaretShown();
     // QLineEdit's word: from the word's start to its end, without the blanks after it.
     const int position = PositionAt(event->position().toPoint());
-    const int start =
-        PreviousCursorPosition(NextCursorPosition(position, QTextLayout::SkipWords),
-                               QTextLayout::SkipWords);
+    const int start = PreviousCursorPosition(NextCursorPosition(position, QTextLayout::SkipWords),
+                                             QTextLayout::SkipWords);
     int end = NextCursorPosition(start, QTextLayout::SkipWords);
     while (end > position && text_.at(end - 1).isSpace())
         --end;

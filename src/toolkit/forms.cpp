@@ -1,7 +1,7 @@
-#include "toolkit/forms.h"
+#include "forms.h"
 
-#include "toolkit/application.h"
-#include "toolkit/controls.h"
+#include "application.h"
+#include "controls.h"
 
 #include <QAccessibleWidget>
 #include <QFontMetrics>

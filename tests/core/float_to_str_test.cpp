@@ -1,4 +1,4 @@
-#include "core/float_to_str.h"
+#include "float_to_str.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/exception.h"
-#include "core/rectangle.h"
+#include "exception.h"
+#include "rectangle.h"
 
 #include <gtest/gtest.h>
 

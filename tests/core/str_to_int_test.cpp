@@ -1,5 +1,5 @@
-#include "core/exception.h"
-#include "core/str_to_int.h"
+#include "exception.h"
+#include "str_to_int.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The edit field as a user and a screen reader meet it: typing, the caret,
 // selection, the clipboard, undo, and texts far longer than it shows.
 
-#include "toolkit/controls.h"
+#include "controls.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>

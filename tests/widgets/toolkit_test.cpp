@@ -1,11 +1,11 @@
 // The layer's own behaviour: the application title, the error handler and its
 // box, the message dialog, and how a form is read from its description.
 
+#include "application.h"
+#include "controls.h"
+#include "dialogs.h"
+#include "forms.h"
 #include "modal.h"
-#include "toolkit/application.h"
-#include "toolkit/controls.h"
-#include "toolkit/dialogs.h"
-#include "toolkit/forms.h"
 
 #include <QScreen>
 #include <QTest>

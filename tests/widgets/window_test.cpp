@@ -1,9 +1,9 @@
 // The main window as a user meets it: its controls, the keyboard, and the
 // four commands.
 
+#include "application.h"
+#include "controls.h"
 #include "modal.h"
-#include "toolkit/application.h"
-#include "toolkit/controls.h"
 #include "uOrvelkan.h"
 
 #include <QClipboard>
