@@ -31,14 +31,15 @@ void TForm1::BtnBerechnenClick(QObject*) {
     const RectangleTexts results =
         ComputeRectangle(ui.EdtSeiteA->text().toStdString(), ui.EdtSeiteB->text().toStdString(),
                          Application()->DecimalSeparator().toStdString());
-    ui.EdtFlaeche->SetText(QString::fromStdString(results.area));
-    ui.EdtUmfang->SetText(QString::fromStdString(results.perimeter));
-    ui.EdtDiagonale->SetText(QString::fromStdString(results.diagonal));
+    ui.EdtFlaeche->ShowFromStart(QString::fromStdString(results.area));
+    ui.EdtUmfang->ShowFromStart(QString::fromStdString(results.perimeter));
+    ui.EdtDiagonale->ShowFromStart(QString::fromStdString(results.diagonal));
 }
 
 void TForm1::BtnAbbruchClick(QObject*) {
+    // Set, not cleared: what the fields held cannot be undone afterwards.
     for (TEdit* field : {ui.EdtSeiteA, ui.EdtSeiteB, ui.EdtUmfang, ui.EdtFlaeche, ui.EdtDiagonale})
-        field->clear();
+        field->setText(QString());
 }
 
 void TForm1::BtnSchliessenClick(QObject*) {

@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPainter>
-#include <limits>
 #include <qdrawutil.h>
 
 TPanel::TPanel(QWidget* parent) : QLabel(parent) {
@@ -29,16 +28,6 @@ void TGroupBox::paintEvent(QPaintEvent*) {
     painter.fillRect(caption, palette().window());
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(caption, Qt::AlignCenter, title());
-}
-
-TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
-    // Qt caps a line edit at 32767 characters unless told otherwise.
-    setMaxLength(std::numeric_limits<int>::max());
-}
-
-void TEdit::SetText(const QString& text) {
-    setText(text);
-    setCursorPosition(0);
 }
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) {

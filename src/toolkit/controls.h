@@ -4,9 +4,10 @@
 // keyboard behaviour the program's window expects of them. The form
 // description names these classes.
 
+#include "edit.h"
+
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 
 // A caption on a raised one-pixel bevel, centred, taking no focus.
@@ -35,17 +36,6 @@ protected:
     // the frame, and Fusion's frame is an image whose loading probes every
     // image plugin during the window's first paint.
     void paintEvent(QPaintEvent* event) override;
-};
-
-// A single-line edit field with no length limit.
-class TEdit : public QLineEdit {
-    Q_OBJECT
-public:
-    explicit TEdit(QWidget* parent = nullptr);
-
-    // Puts in a text for the user to read: the field shows it from its start,
-    // with the caret there, where setText() would scroll to its end.
-    void SetText(const QString& text);
 };
 
 // A push button that names the form's method to run when it is clicked.

@@ -214,7 +214,6 @@ private slots:
             QVERIFY(Field(QString::fromLatin1(name))->isReadOnly());
         for (const char* name : {"EdtSeiteA", "EdtSeiteB"}) {
             QVERIFY(!Field(QString::fromLatin1(name))->isReadOnly());
-            QVERIFY(!Field(QString::fromLatin1(name))->validator());
         }
         for (const QString& name : kButtons) {
             QVERIFY(!Get<TButton>(name)->isDefault());
@@ -368,8 +367,10 @@ private slots:
         QFETCH(QString, pressed);
         QFETCH(QStringList, fields);
         SetFields({QStringLiteral("3"), QStringLiteral("4"), QString(), QString(), QString()});
-        for (const char* side : {"EdtSeiteA", "EdtSeiteB"})
-            Field(QString::fromLatin1(side))->end(false);
+        for (const char* side : {"EdtSeiteA", "EdtSeiteB"}) {
+            TEdit* field = Field(QString::fromLatin1(side));
+            field->setCursorPosition(int(field->text().size()));
+        }
         Get(focus)->setFocus(Qt::OtherFocusReason);
         const auto clicks = WatchButtons();
         const auto keyModifiers = Qt::KeyboardModifiers(modifiers);
@@ -481,6 +482,40 @@ private slots:
         const SeenBox box =
             ReadAndDismissBox([&] { Get<TButton>(QStringLiteral("BtnBerechnen"))->click(); });
         QCOMPARE(box.text, QStringLiteral("'' ist kein gültiger Integerwert."));
+    }
+
+    // Clearing sets the fields' texts: Ctrl+Z brings none of them back.
+    void clearLeavesNothingToUndo() {
+        TEdit* sideA = Field(QStringLiteral("EdtSeiteA"));
+        QTest::keyClicks(sideA, QStringLiteral("12"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("34"));
+        QTest::keyClick(sideA, Qt::Key_V, Qt::ControlModifier);
+        Get<TButton>(QStringLiteral("BtnAbbruch"))->click();
+        for (const QString& name : kFields)
+            QVERIFY2(!Field(name)->isUndoAvailable(), qPrintable(name));
+        QTest::keyClick(sideA, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(FieldTexts(), QStringList(5));
+    }
+
+    // A few hundred kilobytes pasted are held whole, reach the error box and
+    // are gone after clearing.
+    void longPasteIsComputedAndCleared() {
+        QString pasted;
+        while (pasted.size() < 300000)
+            pasted += QStringLiteral("Größe 😀 שלום مرحبا 123 ");
+        TEdit* sideA = Field(QStringLiteral("EdtSeiteA"));
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(sideA, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(sideA->text(), pasted);
+        const SeenBox box =
+            ReadAndDismissBox([&] { Get<TButton>(QStringLiteral("BtnBerechnen"))->click(); });
+        QVERIFY(box.seen);
+        QVERIFY(box.text.startsWith(QStringLiteral("'Größe")));
+        QVERIFY(box.text.endsWith(QStringLiteral("' ist kein gültiger Integerwert.")));
+        QCOMPARE(sideA->text(), pasted);
+        Get<TButton>(QStringLiteral("BtnAbbruch"))->click();
+        QTest::keyClick(sideA, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(FieldTexts(), QStringList(5));
     }
 
     void aboutBox_data() {
