@@ -15,6 +15,10 @@
 #include <vector>
 #include <xcb/xcb.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 struct HeldMessage {
@@ -122,6 +126,13 @@ QString StartedAs(int argc, char** argv) {
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(ProgramNameOnly(argc), argv) {
+#ifdef __GLIBC__
+    // Texts of megabytes come and go (a paste, its error box). Once glibc has
+    // freed one it raises its threshold for mapping blocks of their own to that
+    // size and keeps later ones in its heap, which it seldom gives back: with
+    // the threshold fixed, a cleared field's memory goes back to the system.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     const QString startedAs = StartedAs(argc, argv);
     title_ = ApplicationTitleFromPath(startedAs.isEmpty() ? applicationFilePath() : startedAs);
     // Names the program to the window system (its class hint and, on
