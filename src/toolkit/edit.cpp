@@ -353,6 +353,14 @@ void TEdit::Relayout() {
     }
     layout_.setText(shown);
     layout_.setFont(font());
+    const int preeditAt = cursor_ - stretchStart_;
+    layout_.setPreeditArea(preedit_.isEmpty() ? -1 : preeditAt, preedit_);
+    QTextLayout::FormatRange composing;
+    composing.start = preeditAt;
+    composing.length = int(preedit_.size());
+    composing.format.setFontUnderline(true);
+    layout_.setFormats(preedit_.isEmpty() ? QList<QTextLayout::FormatRange>()
+                                          : QList<QTextLayout::FormatRange>{composing});
     QTextOption option;
     option.setTextDirection(layoutDirection());
     option.setFlags(QTextOption::IncludeTrailingSpaces);
@@ -388,7 +396,7 @@ QTextLine TEdit::Line() const {
 }
 
 qreal TEdit::CaretX() const {
-    return Line().cursorToX(cursor_ - stretchStart_);
+    return Line().cursorToX(cursor_ - stretchStart_ + preeditCursor_);
 }
 
 QRect TEdit::ContentsRect() const {
@@ -655,13 +663,25 @@ void TEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void TEdit::inputMethodEvent(QInputMethodEvent* event) {
-    // Only what the input method commits: its composing text is not shown.
-    if (readOnly_ || event->commitString().isEmpty()) {
+    if (readOnly_) {
         event->ignore();
         return;
     }
-    Edit(selectionStart(), selectionEnd() - selectionStart(), event->commitString(),
-         Change::Kind::Typing);
+    if (!event->commitString().isEmpty())
+        Edit(selectionStart(), selectionEnd() - selectionStart(), event->commitString(),
+             Change::Kind::Typing);
+    // The text being composed is shown, underlined, but is not yet the field's.
+    preedit_ = event->preeditString();
+    preeditCursor_ = int(preedit_.size());
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor)
+            preeditCursor_ = std::clamp(attribute.start, 0, int(preedit_.size()));
+    }
+    if (preedit_.isEmpty())
+        preeditCursor_ = 0;
+    layoutDirty_ = true;
+    KeepCaretShown();
+    update();
     event->accept();
 }
 
@@ -841,6 +861,6 @@ void TEdit::paintEvent(QPaintEvent* event) {
     painter.setPen(palette().color(QPalette::Text));
     layout_.draw(&painter, TextOrigin(), selections, clip);
     if (caretShown_ && hasFocus() && !readOnly_)
-        layout_.drawCursor(&painter, TextOrigin(), cursor_ - stretchStart_,
+        layout_.drawCursor(&painter, TextOrigin(), cursor_ - stretchStart_ + preeditCursor_,
                            style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
 }

@@ -8,7 +8,8 @@
 #include <vector>
 
 // A single-line edit field with no length limit: caret, selection, the
-// clipboard, undo, the context menu and a screen reader's text interface.
+// clipboard, undo, the context menu, an input method's composing text and a
+// screen reader's text interface.
 //
 // Written here rather than taken from QLineEdit, whose cost follows what it
 // holds: it lays out and shapes the whole text on every change and every
@@ -130,6 +131,9 @@ private:
     bool separated_ = true; // the next change starts a step of its own
 
     QTextLayout layout_;
+    // What an input method is composing, shown at the caret until it commits.
+    QString preedit_;
+    int preeditCursor_ = 0;
     int stretchStart_ = 0;
     bool layoutDirty_ = true;
     qreal scroll_ = 0; // the laid-out stretch's x at the left of the contents

@@ -7,6 +7,7 @@
 #include <QAccessibleTextInterface>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <memory>
 
@@ -64,6 +65,28 @@ private slots:
         edit->setText(QStringLiteral("12"));
         QCOMPARE(edit->cursorPosition(), 2);
         QVERIFY(!edit->isUndoAvailable());
+    }
+
+    // What an input method composes shows at the caret but joins the text
+    // only when it is committed.
+    void composingTextShowsUntilCommitted() {
+        QTest::keyClicks(edit, QStringLiteral("1"));
+        const QImage before = edit->grab().toImage();
+        QInputMethodEvent composing(QStringLiteral("ka"), {});
+        QApplication::sendEvent(edit, &composing);
+        QCOMPARE(edit->text(), QStringLiteral("1"));
+        QVERIFY(edit->grab().toImage() != before);
+
+        QInputMethodEvent committed;
+        committed.setCommitString(QStringLiteral("か"));
+        QApplication::sendEvent(edit, &committed);
+        QCOMPARE(edit->text(), QStringLiteral("1か"));
+        QCOMPARE(edit->cursorPosition(), 2);
+        TEdit typed(window.get());
+        typed.setGeometry(edit->geometry());
+        typed.setText(QStringLiteral("1か"));
+        edit->clearFocus(); // no caret in either picture
+        QCOMPARE(edit->grab().toImage(), typed.grab().toImage());
     }
 
     void pasteIsOneStepToUndo() {
