@@ -1,15 +1,19 @@
 // Times how long a key takes to show on an X server: presses a key chord through XTest
 // and polls the pixels of a region of a window until enough of them have changed. Then
-// sends the keys that bring the window back to where it started, waits until the region
-// looks as it did and the whole window has settled, and does it again.
+// sends the keys that bring the window back to a state to press in again, waits until
+// the whole window has settled, takes the region as it then looks, and does it again.
+// A program need not look exactly as before after the reset (a calculator's history
+// grows with each result); each press only has to change the region.
 //
 //   latency-timer RUNS WINDOW X Y WIDTH HEIGHT PRESS RESET [PIXELS]
+//   latency-timer --settle WINDOW [PIXELS]
 //
 // WINDOW is an X window id; X, Y, WIDTH and HEIGHT give the watched region inside it.
 // PRESS and RESET are key chords as xdotool names them ("alt+b", "Return", "8"),
 // separated by blanks. Prints each time in milliseconds, one a line. A caret blinking in
 // the window changes a few pixels: give PIXELS, the fewest changed pixels that count as a
-// change (default 1), above the caret's.
+// change (default 1), above the caret's. With --settle it presses nothing and returns
+// once the window has painted (it shows more than one colour) and settled.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -31,6 +35,9 @@ using namespace std::chrono_literals;
 
 int changedPixels = 1;
 constexpr auto kDeadline = 10s;
+// How long the window must stay unchanged to count as settled: longer than a program
+// takes to handle a burst of keys, shorter than a caret's blink.
+constexpr auto kSettled = 150ms;
 
 struct Image {
     std::vector<unsigned long> pixels;
@@ -97,6 +104,38 @@ bool SendChord(Display* dpy, const std::string& chord) {
     return true;
 }
 
+bool SeveralColours(const Image& image) {
+    for (const unsigned long pixel : image.pixels) {
+        if (pixel != image.pixels.front()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Waits until `grab` has shown more than one colour and then stayed the same for
+// kSettled; where `before` is given, only once it has shown something else than that
+// (keys sent may show only later); false after kDeadline.
+template <class Grab> bool Settle(const Grab& grab, const Image* before) {
+    const auto start = Clock::now();
+    Image last = grab();
+    auto unchangedSince = Clock::now();
+    bool changed = !before || Differing(last, *before) >= changedPixels;
+    while (!changed || !SeveralColours(last) || Clock::now() - unchangedSince < kSettled) {
+        if (Clock::now() - start > kDeadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(2ms);
+        Image now = grab();
+        if (Differing(now, last) >= changedPixels) {
+            changed = changed || !before || Differing(now, *before) >= changedPixels;
+            unchangedSince = Clock::now();
+            last = std::move(now);
+        }
+    }
+    return true;
+}
+
 bool SendKeys(Display* dpy, const std::string& keys) {
     std::stringstream chords(keys);
     std::string chord;
@@ -111,18 +150,17 @@ bool SendKeys(Display* dpy, const std::string& keys) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 9 && argc != 10) {
-        std::fprintf(stderr, "usage: %s RUNS WINDOW X Y WIDTH HEIGHT PRESS RESET [PIXELS]\n",
-                     argv[0]);
+    const bool settleOnly = argc > 1 && std::string(argv[1]) == "--settle";
+    if (settleOnly ? argc != 3 && argc != 4 : argc != 9 && argc != 10) {
+        std::fprintf(stderr,
+                     "usage: %s RUNS WINDOW X Y WIDTH HEIGHT PRESS RESET [PIXELS]\n"
+                     "       %s --settle WINDOW [PIXELS]\n",
+                     argv[0], argv[0]);
         return 2;
     }
-    const int runs = std::atoi(argv[1]);
     const Window window = std::strtoul(argv[2], nullptr, 0);
-    const int x = std::atoi(argv[3]), y = std::atoi(argv[4]);
-    const int width = std::atoi(argv[5]), height = std::atoi(argv[6]);
-    const std::string press = argv[7], reset = argv[8];
-    if (argc == 10) {
-        changedPixels = std::atoi(argv[9]);
+    if (argc == (settleOnly ? 4 : 10)) {
+        changedPixels = std::atoi(argv[argc - 1]);
     }
 
     Display* dpy = XOpenDisplay(nullptr);
@@ -136,8 +174,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto whole = [&] { return Grab(dpy, window, 0, 0, attributes.width, attributes.height); };
+    if (settleOnly) {
+        const bool settled = Settle(whole, nullptr);
+        if (!settled) {
+            std::fprintf(stderr, "latency-timer: the window did not settle\n");
+        }
+        XCloseDisplay(dpy);
+        return settled ? 0 : 1;
+    }
+    const int runs = std::atoi(argv[1]);
+    const int x = std::atoi(argv[3]), y = std::atoi(argv[4]);
+    const int width = std::atoi(argv[5]), height = std::atoi(argv[6]);
+    const std::string press = argv[7], reset = argv[8];
     const auto region = [&] { return Grab(dpy, window, x, y, width, height); };
-    const Image ready = region();
+    Image ready = region();
 
     for (int run = 0; run < runs; ++run) {
         const auto start = Clock::now();
@@ -152,27 +202,23 @@ int main(int argc, char** argv) {
         }
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         std::printf("%.2f\n", ms);
+        // The press's whole effect shown, so that the reset's shows apart from it.
+        if (!Settle(whole, nullptr)) {
+            std::fprintf(stderr, "latency-timer: the window did not settle after \"%s\"\n",
+                         press.c_str());
+            return 1;
+        }
+        const Image pressed = whole();
         if (!SendKeys(dpy, reset)) {
             return 1;
         }
-        // Restored: the region as at first, and the window unchanged for a tenth of a second.
-        const auto resetStart = Clock::now();
-        Image last = whole();
-        auto unchangedSince = Clock::now();
-        while (Differing(region(), ready) >= changedPixels ||
-               Clock::now() - unchangedSince < 100ms) {
-            if (Clock::now() - resetStart > kDeadline) {
-                std::fprintf(stderr, "latency-timer: \"%s\" did not restore the window\n",
-                             reset.c_str());
-                return 1;
-            }
-            std::this_thread::sleep_for(2ms);
-            Image now = whole();
-            if (Differing(now, last) >= changedPixels) {
-                unchangedSince = Clock::now();
-                last = std::move(now);
-            }
+        // The next press is timed against the region as the settled window shows it.
+        if (!Settle(whole, &pressed)) {
+            std::fprintf(stderr, "latency-timer: the window did not settle after \"%s\"\n",
+                         reset.c_str());
+            return 1;
         }
+        ready = region();
     }
     XCloseDisplay(dpy);
     return 0;

@@ -11,7 +11,10 @@
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <stdexcept>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -200,22 +203,58 @@ void TForm::showEvent(QShowEvent* event) {
 
 namespace {
 
-// The place for the frame's top-left corner that centres the window on its
-// screen, or the screen's corner when the window is larger.
-QPoint CentredFramePosition(const QWidget* window) {
+// The place for the top-left corner of a frame of `frameSize` that centres it
+// on the window's screen, or the screen's corner when the frame is larger.
+QPoint CentredFramePosition(const QWidget* window, const QSize& frameSize) {
     const QRect screenArea = window->screen()->geometry();
-    const QRect centred = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
-                                              window->frameGeometry().size(), screenArea);
+    const QRect centred =
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameSize, screenArea);
     return {std::max(centred.left(), screenArea.left()), std::max(centred.top(), screenArea.top())};
 }
 
-bool Framed(const QWidget* window) {
-    return window->frameGeometry().size() != window->size();
+// The frame the X11 window manager has put around the window, as it announces
+// it in _NET_FRAME_EXTENTS; none before it has framed the window.
+std::optional<QMargins> AnnouncedFrame(QWidget* window) {
+    // The offscreen platform has an X11 interface too, without a connection.
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return std::nullopt;
+    static constexpr char kName[] = "_NET_FRAME_EXTENTS";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr);
+    if (!atom)
+        return std::nullopt;
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, window->winId(), atom->atom, XCB_ATOM_CARDINAL, 0, 4),
+        nullptr);
+    free(atom);
+    std::optional<QMargins> frame;
+    if (property && xcb_get_property_value_length(property) == 4 * sizeof(uint32_t)) {
+        const auto* extents = static_cast<const uint32_t*>(xcb_get_property_value(property));
+        frame = QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3]));
+    }
+    free(property);
+    return frame;
 }
 
-// Centres the window once more when the window manager's frame shows in its
-// geometry; Qt learns the frame's extents without an event of its own, so
-// each event to the window until then is a chance to look.
+// Places the window's client area so that its announced frame is centred.
+// Qt's own idea of the frame lags behind while the window manager frames the
+// window (a frame 1 pixel square, or none at the frame's place), and a move by
+// it then lands off the centre, even off the screen.
+bool CentreInAnnouncedFrame(QWidget* window) {
+    const std::optional<QMargins> frame = AnnouncedFrame(window);
+    if (!frame)
+        return false;
+    const QPoint frameTopLeft = CentredFramePosition(window, window->size().grownBy(*frame));
+    window->setGeometry(QRect(frameTopLeft + QPoint(frame->left(), frame->top()), window->size()));
+    return true;
+}
+
+// Centres the window once more when the window manager has framed it; Qt
+// tells of the frame by no event of its own, so each event to the window
+// until then is a chance to look.
 class CentreWhenFramed : public QObject {
 public:
     explicit CentreWhenFramed(QWidget* window) : QObject(window), window_(window) {
@@ -225,9 +264,8 @@ public:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Hide) {
             deleteLater();
-        } else if (event->type() != QEvent::Paint && Framed(window_)) {
+        } else if (event->type() != QEvent::Paint && CentreInAnnouncedFrame(window_)) {
             window_->removeEventFilter(this);
-            window_->move(CentredFramePosition(window_));
             deleteLater();
         }
         return false;
@@ -242,7 +280,8 @@ private:
 void CentreOnScreen(QWidget* window) {
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) || !window->screen())
         return;
-    window->move(CentredFramePosition(window));
-    if (!Framed(window))
+    if (!CentreInAnnouncedFrame(window)) {
+        window->move(CentredFramePosition(window, window->frameGeometry().size()));
         new CentreWhenFramed(window);
+    }
 }

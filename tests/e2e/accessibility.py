@@ -77,9 +77,7 @@ CASES = [
     # The focus starts in "Seite a:", which is empty.
     Alert("the error box", ("alt+b",), "orvelkan", "'' ist kein gültiger Integerwert."),
     Alert("the about box", ("Tab", "Tab", "Tab", "Tab", "space"), "Informationen",
-          "Orvelkan (V1.0)\nProgramm zur Berechnung von Umfang, Fläche und\n"
-          "Diagonale beliebiger Rechtecke.\n\nOrvelkan-Entwicklung, 2026\n\n\n\n\n\n"
-          "Kontakt: orvelkan@example.org"),
+          "\n".join(harness.ABOUT_LINES)),
 ]
 
 

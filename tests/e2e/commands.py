@@ -1,6 +1,7 @@
 """The four commands as a user meets them, one program run through a table of
-cases: results, the error box, clearing, the about box, heavy use and
-closing."""
+cases: results, the error box, clearing, the about box, heavy use, keys on a
+German keyboard and closing; and the program started under other names, with
+Qt's command-line options that it must not read."""
 
 import re
 import shutil
@@ -10,12 +11,12 @@ from dataclasses import dataclass
 from pathlib import Path
 
 import harness
-from harness import Close
+from harness import Close, Shown
 
-ABOUT_LINES = ("Orvelkan (V1.0)", "Programm zur Berechnung von Umfang, Fläche und",
-               "Diagonale beliebiger Rechtecke.", "", "Orvelkan-Entwicklung, 2026", "", "", "",
-               "", "", "Kontakt: orvelkan@example.org")
 LONG_DIGITS = "1" * 1_000_000
+# A side of nothing but line breaks: the box's lines, shortened to the screen.
+LINE_BREAKS_ONLY = "'\n+…\n+' ist kein gültiger Integerwert\\."
+RED = (255, 0, 0)
 
 
 def rejected(side_text):
@@ -76,6 +77,7 @@ class Calculate:
         program = context.program
         box = program.wait_box()
         print(f"     error box up {time.monotonic() - started:.2f} s after Alt+B")
+        context.desktop.expect_on_screen(box)
         harness.expect_equal((box.caption, box.role, box.name), (context.title, "alert",
                                                                   context.title),
                              "the error box's caption, role and accessible name")
@@ -83,8 +85,10 @@ class Calculate:
             raise AssertionError(f"the error box says {box.text!r}, not /{self.error}/")
         if self.screenshot:
             context.screenshot(box.window, self.screenshot)
+        dismissed = time.monotonic()
         context.desktop.key("Return")
         program.wait_ready()
+        print(f"     window ready {time.monotonic() - dismissed:.2f} s after OK")
         harness.expect_equal(program.field_texts(), before, "the fields after the error box")
 
 
@@ -105,6 +109,33 @@ class Keys:
         context.desktop.key(*self.keys)
         harness.wait_for_value(program.field_texts, dict(zip(harness.FIELDS, self.fields)),
                                "the fields after the keys")
+
+
+@dataclass
+class Typed:
+    """Empties side a, presses `keys` in it and expects it to read `text`."""
+
+    name: str
+    keys: tuple
+    text: str
+
+    def run(self, context):
+        program = context.program
+        program.set_field("Seite a:", "")
+        context.desktop.key(*self.keys)
+        harness.wait_for_value(lambda: program.text("Seite a:"), self.text, "side a after the keys")
+
+
+@dataclass
+class KeyboardLayout:
+    """Switches the display's keyboard to another layout, as a user's desktop
+    does."""
+
+    name: str
+    layout: str
+
+    def run(self, context):
+        context.desktop.tool("setxkbmap", self.layout)
 
 
 @dataclass
@@ -138,7 +169,8 @@ class About:
             box = program.wait_box()
             harness.expect_equal((box.caption, box.role, box.name, box.text),
                                  ("Informationen", "alert", "Informationen",
-                                  "\n".join(ABOUT_LINES)), "the about box")
+                                  "\n".join(harness.ABOUT_LINES)), "the about box")
+            context.desktop.expect_on_screen(box)
             if self.screenshot and opened == 0:
                 context.screenshot(box.window, self.screenshot)
             context.desktop.key(self.keys[opened % len(self.keys)])
@@ -170,6 +202,11 @@ GERMAN = [
               paste=True,
               screenshot="error-long"),
     Calculate("usable after the long paste", "3", "4", ("14", "12", "5")),
+    Calculate("5000 line breaks, pasted: the box fits the screen", "\n" * 5000, "4",
+              error=LINE_BREAKS_ONLY, paste=True, screenshot="error-line-breaks"),
+    Calculate("1 MB of line breaks, pasted: the box fits the screen", "\n" * 1_000_000, "4",
+              error=LINE_BREAKS_ONLY, paste=True),
+    Calculate("usable after the line breaks", "6", "8", ("28", "48", "10")),
     Keys("a digit right after Alt+B goes in after the calculation", ("alt+b", "0"),
          ("3", "40", "14", "12", "5")),
     Keys("a digit right after Alt+A stays", ("alt+a", "7"), ("", "7", "", "", "")),
@@ -181,35 +218,68 @@ GERMAN = [
     About("about box 15 times in a row, dismissed by Escape, Enter and Space",
           ("Escape", "Return", "space"), times=15),
     Calculate("still calculating after the about boxes", "3", "4", ("14", "12", "5")),
+    KeyboardLayout("a German keyboard", "de"),
+    Typed("AltGr chords type on a German keyboard", ("ISO_Level3_Shift+q", "ISO_Level3_Shift+e"),
+          "@€"),
+    Typed("Alt chords type nothing on a German keyboard, the plain letter does",
+          ("alt+i", "alt+x", "alt+1", "i"), "i"),
     Close("Alt+S ends the program with exit code 0", "alt+s"),
 ]
 
+
+def taskbar_names(context):
+    """The icon names that name the taskbar entry, and the caption."""
+    return tuple(context.desktop.window_property(context.program.window, name)
+                 for name in ("WM_ICON_NAME", "_NET_WM_ICON_NAME", "_NET_WM_NAME"))
+
 # A copy of the program under another name, in an English locale.
 ENGLISH = [
-    harness.Shown("the taskbar entry named by the copy's title",
-                  lambda context: tuple(context.desktop.window_property(context.program.window,
-                                                                        name)
-                                        for name in ("WM_ICON_NAME", "_NET_WM_ICON_NAME",
-                                                     "_NET_WM_NAME")),
-                  ("Orvelkan", "Orvelkan", harness.CAPTION)),
+    Shown("the taskbar entry named by the copy's title", taskbar_names,
+          ("Orvelkan", "Orvelkan", harness.CAPTION)),
     Calculate("1 and 1: the diagonal with a decimal point", "1", "1",
               ("4", "1", "1.4142135623731")),
     Calculate("the error box is captioned with the copy's title", "3x", "4", error=rejected("3x")),
     Close("Alt+F4 ends the program with exit code 0", "alt+F4"),
 ]
 
+# Qt's own options, which would set the caption, the place and size, and the
+# look from a style sheet (one that makes every widget red).
+FOREIGN_OPTIONS = ("-qwindowtitle", "Fremder Titel", "-qwindowgeometry", "200x100+0+0",
+                   "-stylesheet")
+RED_STYLE_SHEET = "* { background-color: red; }"
+
+# A link to the program under another name, started with Qt's options.
+LINKED = [
+    Shown("the taskbar entry named by the link's title, the caption as ever", taskbar_names,
+          ("Rechner", "Rechner", harness.CAPTION)),
+    Shown("the client area's size, not -qwindowgeometry's",
+          lambda context: context.desktop.window_geometry(context.program.window)[2:],
+          (310, 391)),
+    Shown("centred with its frame, not where -qwindowgeometry puts it",
+          lambda context: context.desktop.off_centre(context.program.window), (0, 0)),
+    Shown("the style sheet is not read: nothing red",
+          lambda context: RED in context.desktop.colours(context.program.window), False),
+    Calculate("the error box is captioned with the link's title", "3x", "4",
+              error=rejected("3x")),
+    Close("Alt+Shift+S ends the program with exit code 0", "alt+shift+s"),
+]
+
 
 @dataclass
 class Run:
     locale: str
-    file_name: str | None  # of a copy to start instead of the program itself
+    file_name: str | None  # of a copy or link to start instead of the program itself
     title: str
     cases: list
+    link: bool = False  # a symbolic link, not a copy
+    foreign_options: bool = False  # started with FOREIGN_OPTIONS and a red style sheet
 
 
 RUNS = {
     "german": Run("de_DE.UTF-8", None, "orvelkan", GERMAN),
     "english-copy": Run("C.UTF-8", "ORVELKAN.EXE", "Orvelkan", ENGLISH),
+    "link-with-options": Run("de_DE.UTF-8", "RECHNER.EXE", "Rechner", LINKED, link=True,
+                             foreign_options=True),
 }
 
 
@@ -221,10 +291,19 @@ def test():
     with tempfile.TemporaryDirectory() as scratch, \
             harness.Desktop(arguments.artifacts, f"commands-{arguments.run}") as desktop:
         program = arguments.program
-        if run.file_name:
-            # A copy, not a link: the title comes from the running file's name.
+        if run.link:
+            # The title comes from the name the program was started by.
+            link = Path(scratch) / run.file_name
+            link.symlink_to(program.resolve())
+            program = link
+        elif run.file_name:
             program = shutil.copy2(program, Path(scratch) / run.file_name)
-        started = desktop.start(program, run.locale)
+        options = ()
+        if run.foreign_options:
+            style_sheet = Path(scratch) / "red.qss"
+            style_sheet.write_text(RED_STYLE_SHEET)
+            options = (*FOREIGN_OPTIONS, style_sheet)
+        started = desktop.start(program, run.locale, options)
         harness.run_cases(run.cases, Context(started, run.title, f"commands-{arguments.run}"))
 
 

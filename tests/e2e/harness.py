@@ -34,6 +34,10 @@ POLL_INTERVAL = 0.02
 CAPTION = "Orvelkan (V1.0)"
 FIELDS = ("Seite a:", "Seite b:", "Umfang:", "Fläche:", "Diagonale:")
 BUTTONS = ("Berechnen", "Abbruch", "Information", "Schließen")
+# The about box's text, a line each.
+ABOUT_LINES = ("Orvelkan (V1.0)", "Programm zur Berechnung von Umfang, Fläche und",
+               "Diagonale beliebiger Rechtecke.", "", "Orvelkan-Entwicklung, 2026", "", "", "",
+               "", "", "Kontakt: orvelkan@example.org")
 
 
 def _atspi():
@@ -123,13 +127,37 @@ def _read_line(fd, what):
     return data.decode().strip()
 
 
-def _colours(ppm):
-    """The number of distinct colours in a binary PPM image (P6, 8 bits)."""
+def _colour_set(ppm):
+    """The distinct colours in a binary PPM image (P6, 8 bits), as (r, g, b)."""
     header = re.match(rb"P6\s+\d+\s+\d+\s+255\s", ppm)
     if not header:
-        return 0
+        return set()
     pixels = ppm[header.end():]
-    return len({pixels[i:i + 3] for i in range(0, len(pixels), 3)})
+    return {tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 3)}
+
+
+def start_xvfb(spawn, size):
+    """Starts Xvfb through `spawn` on a free display with one screen of
+    `size` (width, height) at 96 DPI; returns the display's name (":1")."""
+    read_end, write_end = os.pipe()
+    try:
+        try:
+            spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                   f"{size[0]}x{size[1]}x24", "-dpi", "96", "-nolisten", "tcp"],
+                  pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        finally:
+            os.close(write_end)
+        return ":" + _read_line(read_end, "Xvfb to report its display")
+    finally:
+        os.close(read_end)
+
+
+def _inside(inner, outer):
+    """Whether the rectangle `inner` (left, top, width, height) lies within
+    `outer`."""
+    return (outer[0] <= inner[0] and outer[1] <= inner[1]
+            and inner[0] + inner[2] <= outer[0] + outer[2]
+            and inner[1] + inner[3] <= outer[1] + outer[3])
 
 
 def _become_subreaper():
@@ -167,9 +195,10 @@ class Desktop:
     """An X display of its own with a window manager and the session and
     accessibility buses, for one test process."""
 
-    def __init__(self, artifacts, name):
+    def __init__(self, artifacts, name, screen=(1024, 768)):
         self.artifacts = Path(artifacts)
         self.name = name
+        self.screen = screen
         self._exit = contextlib.ExitStack()
         self._clipboard = []
 
@@ -199,15 +228,7 @@ class Desktop:
         os.environ.pop("WAYLAND_DISPLAY", None)
         os.environ.update(XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8")
 
-        read_end, write_end = os.pipe()
-        self._exit.callback(os.close, read_end)
-        try:
-            self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                        "-dpi", "96", "-nolisten", "tcp"],
-                       pass_fds=(write_end,), stderr=subprocess.DEVNULL)
-        finally:
-            os.close(write_end)
-        os.environ["DISPLAY"] = ":" + _read_line(read_end, "Xvfb to report its display")
+        os.environ["DISPLAY"] = start_xvfb(self.spawn, self.screen)
 
         # The display must exist first: the bus hands it on to the services it
         # starts, among them the accessibility bus.
@@ -293,6 +314,16 @@ class Desktop:
         match = re.fullmatch(r"_NET_WM_ICON (\d+) (\d+)", shown.strip())
         return (int(match.group(1)), int(match.group(2))) if match else None
 
+    def frame_geometry(self, window):
+        """The window's left, top, width and height on the screen with the
+        frame the window manager gave it."""
+        left, top, width, height = self.window_geometry(window)
+        extents = self.window_property(window, "_NET_FRAME_EXTENTS")
+        frame_left, frame_right, frame_top, frame_bottom = (
+            [int(value) for value in extents.split(", ")] if extents else (0, 0, 0, 0))
+        return (left - frame_left, top - frame_top, width + frame_left + frame_right,
+                height + frame_top + frame_bottom)
+
     def window_geometry(self, window):
         """The client area's left, top, width and height on the screen."""
         shown = self.tool("xwininfo", "-id", window)
@@ -303,14 +334,44 @@ class Desktop:
         return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
                 field("Height"))
 
+    def off_centre(self, window):
+        """How far the window with its frame is off the screen's centre, in
+        whole pixels."""
+        left, top, width, height = self.frame_geometry(window)
+        screen_width, screen_height = self.screen_size()
+        return abs(screen_width - width - 2 * left) // 2, abs(screen_height - height - 2 * top) // 2
+
+    def expect_on_screen(self, box):
+        """A box lies within the screen with its frame, and so does its OK
+        button's face: a user can reach and press it."""
+        screen = (0, 0, *self.screen_size())
+        frame = self.frame_geometry(box.window)
+        extents = box.button("OK").queryComponent().getExtents(_atspi().DESKTOP_COORDS)
+        ok = (extents.x, extents.y, extents.width, extents.height)
+        if not (_inside(frame, screen) and _inside(ok, screen)):
+            raise AssertionError(f"the box (at {frame}) or its OK button (at {ok}) is not within "
+                                 f"the screen {screen[2:]}")
+
     def screen_size(self):
         width, height = self.tool("xdotool", "getdisplaygeometry").split()
         return int(width), int(height)
 
     def screenshot(self, window, name):
         """Saves the window with its frame (or "root", the whole screen) as
-        artifacts/name.png once it is painted: two grabs in a row agree, and a
-        window shows more than its background."""
+        artifacts/name.png once it is painted."""
+        path = self.artifacts / f"{name}.png"
+        subprocess.run(["convert", "ppm:-", path], input=self.grab(window, name), check=True,
+                       timeout=DEADLINE)
+        return path
+
+    def colours(self, window):
+        """The window's distinct colours once it is painted, as (r, g, b)."""
+        return _colour_set(self.grab(window, f"window {window}"))
+
+    def grab(self, window, name):
+        """The window with its frame (or "root", the whole screen) as a binary
+        PPM image, once it is painted: two grabs in a row agree, and a window
+        shows more than its background."""
         whole = window == "root"
         target = ["-window", "root"] if whole else ["-frame", "-window", window]
         grabs = []
@@ -319,15 +380,13 @@ class Desktop:
             grab = subprocess.run(["import", *map(str, target), "-depth", "8", "ppm:-"],
                                   capture_output=True, timeout=DEADLINE).stdout
             grabs.append(grab)
-            return len(grabs) > 1 and grabs[-2] == grab and (whole or _colours(grab) > 2)
+            return len(grabs) > 1 and grabs[-2] == grab and (whole or len(_colour_set(grab)) > 2)
 
         wait_until(painted, f"{name} to be painted")
-        path = self.artifacts / f"{name}.png"
-        subprocess.run(["convert", "ppm:-", path], input=grabs[-1], check=True, timeout=DEADLINE)
-        return path
+        return grabs[-1]
 
-    def start(self, executable, locale):
-        return Program(self, executable, locale)
+    def start(self, executable, locale, arguments=()):
+        return Program(self, executable, locale, arguments)
 
 
 @dataclass
@@ -341,16 +400,20 @@ class Box:
     text: str  # its labels' texts, a line each
     accessible: object
 
+    def button(self, name):
+        return next(child for child in descendants(self.accessible)
+                    if child.getRoleName() == "push button" and child.name == name)
+
 
 class Program:
     """The running program: its X window and its accessible tree."""
 
-    def __init__(self, desktop, executable, locale):
+    def __init__(self, desktop, executable, locale, arguments=()):
         self.desktop = desktop
         env = {key: value for key, value in os.environ.items()
                if not key.startswith(("QT_", "LC_", "LANG"))}
         env.update(LC_ALL=locale, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        self.process = desktop.spawn([executable], env=env)
+        self.process = desktop.spawn([executable, *arguments], env=env)
         self.pid = self.process.pid
         self.window = wait_until(lambda: self._running() and desktop.windows_of(self.pid),
                                  f"a window of {executable}")[0]

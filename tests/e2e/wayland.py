@@ -1,9 +1,12 @@
-"""The program on a real Wayland compositor and no X server: Weston, headless,
-with Qt's Wayland platform. The compositor's protocol log shows the window's
-title and app id as the program asked for them; the program is driven through
-the accessibility interface (there is no XTest on Wayland: fields get their
-texts through EditableText, buttons are pressed through their actions) and
-read back there: the results of a calculation, and the error box."""
+"""The program on a real Wayland compositor with Qt's Wayland platform and no
+X display of its own: Weston, in a window of a private Xvfb, which gives it a
+seat with a keyboard, so that it activates windows as on a desktop (its
+headless backend has no seat, and no window there is ever active). The
+compositor's protocol log shows the window's title and app id as the program
+asked for them; the program is driven through the accessibility interface
+(there is no XTest on Wayland: fields get their texts through EditableText,
+buttons are pressed through their actions) and read back there: the focus at
+start, the results of a calculation, and the error box."""
 
 import contextlib
 import os
@@ -22,9 +25,9 @@ APP_ID = "org.example.Orvelkan"
 
 
 class Compositor:
-    """Weston on the headless backend with its desktop shell, a private
-    session bus and the accessibility bus; every process it starts leads a
-    process group of its own, ended when it closes."""
+    """Weston on its X11 backend with its desktop shell, a private session
+    bus and the accessibility bus; every process it starts leads a process
+    group of its own, ended when it closes."""
 
     def __init__(self, artifacts):
         self.artifacts = Path(artifacts)
@@ -56,16 +59,20 @@ class Compositor:
             tempfile.TemporaryDirectory(prefix="orvelkan-wayland-")))
         self.runtime.chmod(0o700)
         self.log = self.runtime / "weston.log"
+        os.environ.pop("WAYLAND_DISPLAY", None)
+        # Weston's own display; the program gets none.
+        display = harness.start_xvfb(self.spawn, (1024, 768))
         os.environ.pop("DISPLAY", None)
         os.environ.update(XDG_RUNTIME_DIR=str(self.runtime), WAYLAND_DISPLAY=SOCKET,
                           LC_ALL="C.UTF-8")
 
         # The protocol scope logs every request a client makes; --debug lets
         # the screenshooter in.
-        self.spawn(["weston", "--backend=headless-backend.so", "--use-pixman",
-                    f"--socket={SOCKET}", "--width=1024", "--height=768", "--idle-time=0",
-                    "--debug", "--logger-scopes=log,proto", f"--log={self.log}"],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.spawn(["weston", "--backend=x11-backend.so", "--use-pixman", f"--socket={SOCKET}",
+                    "--width=1024", "--height=768", "--idle-time=0", "--debug",
+                    "--logger-scopes=log,proto", f"--log={self.log}"],
+                   env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
         harness.wait_until(lambda: "launching '" in self.log_text()
                            and (self.runtime / SOCKET).exists(),
                            "Weston to listen and launch its shell")
@@ -136,6 +143,12 @@ class Program:
         self._running()
         return self.controls[name].queryText().getText(0, -1)
 
+    def focus(self):
+        """The name of the control with the keyboard focus, or None."""
+        self._running()
+        return next((name for name, control in self.controls.items()
+                     if "focused" in harness.states(control)), None)
+
     def set_field(self, name, text):
         self.controls[name].queryEditableText().setTextContents(text)
         harness.wait_for_value(lambda: self.text(name), text, f"{name} to hold {text!r}")
@@ -204,6 +217,9 @@ CASES = [
     Shown("the accessible window", lambda context: (context.program.form.getRoleName(),
                                                    context.program.form.name),
           ("frame", harness.CAPTION)),
+    Shown("the focus at start in side a",
+          lambda context: harness.wait_until(context.program.focus, "a control with the focus"),
+          "Seite a:"),
     Shown("3 and 4 give their results", calculation,
           {"Umfang:": "14", "Fläche:": "12", "Diagonale:": "5"}),
     Shown("3x brings the error box; the results stay", error_box,

@@ -12,18 +12,6 @@ FOCUS_ORDER = ("Seite a:", "Seite b:", "Berechnen", "Abbruch", "Information", "S
                "Umfang:", "Fläche:", "Diagonale:")
 
 
-def centring(context):
-    """How far the window with its frame is off the screen's centre, in whole pixels."""
-    window = context.program.window
-    left, top, width, height = context.desktop.window_geometry(window)
-    extents = [int(value) for value in
-               context.desktop.window_property(window, "_NET_FRAME_EXTENTS").split(", ")]
-    left, top = left - extents[0], top - extents[2]
-    width, height = width + extents[0] + extents[1], height + extents[2] + extents[3]
-    screen_width, screen_height = context.desktop.screen_size()
-    return abs(screen_width - width - 2 * left) // 2, abs(screen_height - height - 2 * top) // 2
-
-
 def offered(action):
     """Whether the window manager offers the action for the window."""
     return lambda context: action in context.desktop.window_property(
@@ -61,7 +49,8 @@ CASES = [
     Shown("client area",
           lambda context: context.desktop.window_geometry(context.program.window)[2:],
           (310, 391)),
-    Shown("centred on the screen with its frame, to a pixel", centring, (0, 0)),
+    Shown("centred on the screen with its frame, to a pixel",
+          lambda context: context.desktop.off_centre(context.program.window), (0, 0)),
     Shown("the taskbar entry named by the title (WM_ICON_NAME, _NET_WM_ICON_NAME)",
           lambda context: tuple(context.desktop.window_property(context.program.window, name)
                                 for name in ("WM_ICON_NAME", "_NET_WM_ICON_NAME")),
