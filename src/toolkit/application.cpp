@@ -99,8 +99,9 @@ int& ProgramNameOnly(int argc) {
 // Qt sets the icon name, which names the taskbar entry, only as
 // _NET_WM_ICON_NAME; ICCCM taskbars read WM_ICON_NAME.
 void SetIconNameForX11(QWidget* window, const QString& iconName) {
+    // The offscreen platform has an X11 interface too, without a connection.
     const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    if (!x11 || !x11->connection())
         return;
     const bool latin1 =
         std::all_of(iconName.begin(), iconName.end(), [](QChar c) { return c.unicode() < 0x100; });

@@ -10,6 +10,7 @@
 
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <stdexcept>
 
@@ -303,6 +304,18 @@ private slots:
         QCOMPARE(box.description, message);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QVERIFY(screen.contains(box.geometry));
+    }
+
+    // Run shows the main form, its taskbar entry named by the title, and
+    // returns the loop's exit code, on any platform (this one has no X11
+    // connection).
+    void runShowsTheMainFormUnderTheTitle() {
+        auto& form = Application()->CreateForm<SampleForm>();
+        form.Loaded();
+        QTimer::singleShot(0, [] { QCoreApplication::exit(7); });
+        QCOMPARE(Application()->Run(), 7);
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.windowIconText(), Application()->Title());
     }
 };
 
