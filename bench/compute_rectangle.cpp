@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ComputeRectangle beside a baseline that does the same job the obvious way, with std::stoll and
 // snprintf, so that each pair of results compares the two in the same run.
 

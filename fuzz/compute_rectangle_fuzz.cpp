@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary side texts and decimal symbols to ComputeRectangle and checks what always holds:
 // three texts exactly when both sides follow the reading rule, else EConvertError naming the first
 // side that does not; exact area and perimeter, the diagonal in the standard's general format; and

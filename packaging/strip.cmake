@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack on its staging folder before it packs: strips the program as Debian's dh_strip
 # does, dropping also the .comment and .note sections that a plain strip keeps.
 set(program ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/${CPACK_ORVELKAN_PROGRAM})

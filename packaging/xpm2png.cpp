@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converts the program's XPM icon into the PNG that icon themes look for, at build time.
 #include <QImage>
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times how long a key takes to show on an X server: presses a key chord through XTest
 // and polls the pixels of a region of a window until enough of them have changed. Then
 // sends the keys that bring the window back to a state to press in again, waits until

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Pastes one text into a running calculator's input and measures what it costs.
 
     driver.py KIND TEXT_FILE COMMAND...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times how long a program takes to show content on an X server: from fork to the first
 // frame in which its top-level window holds more than one colour. Then closes the
 // program and reports its peak resident memory.

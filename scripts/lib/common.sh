@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the project's scripts: installing what is missing and building.
 # shellcheck shell=bash
 # The package lists are used by the scripts that source this file.

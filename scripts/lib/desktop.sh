@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A virtual desktop for the scripts: Xvfb, a session bus and openbox, ended with the script.
 # shellcheck shell=bash
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Orvelkan: the perimeter, the area and the diagonal of a rectangle.
 
 #include "application.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "uOrvelkan.h"
 
 #include "application.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Colours readable on the desktop's palette: the contrast measure of the web

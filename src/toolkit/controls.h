@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The standard controls of a form: thin Qt widgets with the defaults and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "float_to_str.h"
 
 #include <gtest/gtest.h>

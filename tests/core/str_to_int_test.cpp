@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "exception.h"
 #include "str_to_int.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What a screen reader gets through AT-SPI: every field named by its label and
 described by its unit, the buttons by their captions, and the error and
 about boxes as alerts with their texts."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The four commands as a user meets them, one program run through a table of
 cases: results, the error box, clearing, the about box, heavy use, keys on a
 German keyboard and closing; and the program started under other names, with

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Runs Orvelkan on a private virtual desktop and drives it as a user or a
 screen reader would.
 

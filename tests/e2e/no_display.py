@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The program where no display can be opened: one line on standard error that
 says so and how the display is chosen, and exit status 1, with no abort and no
 core. Where a later platform in QT_QPA_PLATFORM's list starts, Qt's word on the

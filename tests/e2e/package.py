@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The program as the Debian package installs it: packed from the build,
 unpacked into a scratch root and started from there, it shows its window
 with its icon and the X11 class its menu entry names, and titles its error

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The window and its boxes on screens smaller than the window was drawn for:
 the about box wraps only the lines longer than half the screen's width, and
 the window's and the boxes' caption bars stay on the screen."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The program under a dark colour scheme chosen as KDE Plasma chooses it: the
 session says it is KDE's, and ~/.config/kdeglobals holds Breeze Dark's
 colours, which Qt reads at start. The window takes the scheme's faces, and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The program on a real Wayland compositor with Qt's Wayland platform and no
 X display of its own: Weston, in a window of a private Xvfb, which gives it a
 seat with a keyboard, so that it activates windows as on a desktop (its

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The main window as the window system shows it: caption, size, place,
 border, icon, the focus at start and its order, and Alt+F4 ending the
 program."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The edit field as a user and a screen reader meet it: typing, the caret,
 // selection, the clipboard, undo, and texts far longer than it shows.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window on the desktop's colours: as designed on a light palette, and
 // readable on a dark or high-contrast one, measured on its rendered pixels.
 

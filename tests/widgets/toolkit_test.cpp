@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layer's own behaviour: the application title, the error handler and its
 // box, the message dialog, and how a form is read from its description.
 

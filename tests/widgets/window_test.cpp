@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window as a user meets it: its controls, the keyboard, and the
 // four commands.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rectangle.h"
 
 #include "float_to_str.h"

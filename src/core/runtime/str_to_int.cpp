@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "str_to_int.h"
 
 #include "exception.h"
