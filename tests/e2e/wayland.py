@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 """The program on a real Wayland compositor with Qt's Wayland platform and no
-X display of its own: Weston, in a window of a private Xvfb, which gives it a
-seat with a keyboard, so that it activates windows as on a desktop (its
-headless backend has no seat, and no window there is ever active). The
+X display of its own: Weston, on its headless backend, or in a window of a
+private Xvfb, which gives it a seat with a keyboard, so that it activates
+windows as on a desktop (the headless backend has no seat, and no window there
+is ever active: the focus at start is checked on the seat alone). The
 compositor's protocol log shows the window's title and app id as the program
 asked for them; the program is driven through the accessibility interface
 (there is no XTest on Wayland: fields get their texts through EditableText,
@@ -30,8 +31,9 @@ class Compositor:
     bus and the accessibility bus; every process it starts leads a process
     group of its own, ended when it closes."""
 
-    def __init__(self, artifacts):
+    def __init__(self, artifacts, backend):
         self.artifacts = Path(artifacts)
+        self.backend = backend
         self._exit = contextlib.ExitStack()
 
     def __enter__(self):
@@ -46,7 +48,7 @@ class Compositor:
         try:
             if error is not None:
                 with contextlib.suppress(Exception):
-                    print(f"screen at the failure: {self.screenshot('wayland-failure')}",
+                    print(f"screen at the failure: {self.screenshot('failure')}",
                           file=sys.stderr)
         finally:
             self._exit.close()
@@ -61,18 +63,20 @@ class Compositor:
         self.runtime.chmod(0o700)
         self.log = self.runtime / "weston.log"
         os.environ.pop("WAYLAND_DISPLAY", None)
-        # Weston's own display; the program gets none.
-        display = harness.start_xvfb(self.spawn, (1024, 768))
+        # Weston's own display, where it runs on X11; the program gets none.
+        display = harness.start_xvfb(self.spawn, (1024, 768)) if self.backend == "x11" else None
         os.environ.pop("DISPLAY", None)
         os.environ.update(XDG_RUNTIME_DIR=str(self.runtime), WAYLAND_DISPLAY=SOCKET,
                           LC_ALL="C.UTF-8")
 
         # The protocol scope logs every request a client makes; --debug lets
         # the screenshooter in.
-        self.spawn(["weston", "--backend=x11-backend.so", "--use-pixman", f"--socket={SOCKET}",
+        self.spawn(["weston", f"--backend={self.backend}-backend.so", "--use-pixman",
+                    f"--socket={SOCKET}",
                     "--width=1024", "--height=768", "--idle-time=0", "--debug",
                     "--logger-scopes=log,proto", f"--log={self.log}"],
-                   env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL,
+                   env=dict(os.environ, **({"DISPLAY": display} if display else {})),
+                   stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
         harness.wait_until(lambda: "launching '" in self.log_text()
                            and (self.runtime / SOCKET).exists(),
@@ -100,12 +104,13 @@ class Compositor:
         return re.findall(rf'rq xdg_toplevel@\d+\.{request}\("(.*)"\)', self.log_text())
 
     def screenshot(self, name):
-        """Saves the compositor's whole output as artifacts/name.png."""
+        """Saves the compositor's whole output as
+        artifacts/wayland-BACKEND-name.png."""
         with tempfile.TemporaryDirectory(dir=self.runtime) as folder:
             subprocess.run(["weston-screenshooter"], cwd=folder, check=True,
                            capture_output=True, timeout=harness.DEADLINE)
             shot = next(Path(folder).glob("*.png"))
-            path = self.artifacts / f"{name}.png"
+            path = self.artifacts / f"wayland-{self.backend}-{name}.png"
             shot.replace(path)
         return path
 
@@ -174,7 +179,7 @@ def calculation(context):
     program.set_field("Seite b:", "4")
     press(program.controls["Berechnen"])
     harness.wait_for_value(lambda: program.text("Diagonale:"), "5", "the diagonal")
-    print(f"     {context.compositor.screenshot('wayland-results')}")
+    print(f"     {context.compositor.screenshot('results')}")
     return {name: program.text(name) for name in ("Umfang:", "Fläche:", "Diagonale:")}
 
 
@@ -187,7 +192,7 @@ def error_box(context):
     shown = (box.getRoleName(), box.name,
              [child.name for child in harness.descendants(box)
               if child.getRoleName() == "label" and child.name])
-    print(f"     {context.compositor.screenshot('wayland-error-box')}")
+    print(f"     {context.compositor.screenshot('error-box')}")
     ok = next(child for child in harness.descendants(box)
               if child.getRoleName() == "push button")
     shown += (ok.name,)
@@ -210,6 +215,7 @@ class Context:
     program: Program
 
 
+FOCUS = "the focus at start in side a"
 CASES = [
     Shown("the window's title, as the compositor got it",
           lambda context: context.compositor.requests("set_title"), [harness.CAPTION]),
@@ -218,7 +224,7 @@ CASES = [
     Shown("the accessible window", lambda context: (context.program.form.getRoleName(),
                                                    context.program.form.name),
           ("frame", harness.CAPTION)),
-    Shown("the focus at start in side a",
+    Shown(FOCUS,
           lambda context: harness.wait_until(context.program.focus, "a control with the focus"),
           "Seite a:"),
     Shown("3 and 4 give their results", calculation,
@@ -230,12 +236,15 @@ CASES = [
 
 
 def test():
-    arguments = harness.parser(__doc__).parse_args()
-    with Compositor(arguments.artifacts) as compositor:
+    options = harness.parser(__doc__)
+    options.add_argument("backend", choices=("headless", "x11"), help="Weston's backend")
+    arguments = options.parse_args()
+    cases = [case for case in CASES if arguments.backend == "x11" or case.name != FOCUS]
+    with Compositor(arguments.artifacts, arguments.backend) as compositor:
         program = Program(compositor, arguments.program)
         harness.wait_until(lambda: compositor.requests("set_app_id"), "the window to come up")
-        print(f"     {compositor.screenshot('wayland-window')}")
-        harness.run_cases(CASES, Context(compositor, program))
+        print(f"     {compositor.screenshot('window')}")
+        harness.run_cases(cases, Context(compositor, program))
 
 
 if __name__ == "__main__":
