@@ -4,6 +4,7 @@
 #include "controls.h"
 #include "dialogs.h"
 #include "exception.h"
+#include "x11.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <vector>
-#include <xcb/xcb.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -100,25 +100,15 @@ int& ProgramNameOnly(int argc) {
 // Qt sets the icon name, which names the taskbar entry, only as
 // _NET_WM_ICON_NAME; ICCCM taskbars read WM_ICON_NAME.
 void SetIconNameForX11(QWidget* window, const QString& iconName) {
-    // The offscreen platform has an X11 interface too, without a connection.
-    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
+    xcb_connection_t* connection = X11Connection();
+    if (!connection)
         return;
     const bool latin1 =
         std::all_of(iconName.begin(), iconName.end(), [](QChar c) { return c.unicode() < 0x100; });
     const QByteArray bytes = latin1 ? iconName.toLatin1() : iconName.toUtf8();
-    xcb_atom_t type = XCB_ATOM_STRING;
-    if (!latin1) {
-        static constexpr char kUtf8[] = "UTF8_STRING";
-        const auto cookie = xcb_intern_atom(x11->connection(), 0, sizeof kUtf8 - 1, kUtf8);
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(x11->connection(), cookie, nullptr);
-        if (!reply)
-            return;
-        type = reply->atom;
-        free(reply);
-    }
-    xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, window->winId(),
-                        XCB_ATOM_WM_ICON_NAME, type, 8, bytes.size(), bytes.constData());
+    const xcb_atom_t type = latin1 ? xcb_atom_t(XCB_ATOM_STRING) : X11Atom("UTF8_STRING");
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window->winId(), XCB_ATOM_WM_ICON_NAME,
+                        type, 8, bytes.size(), bytes.constData());
 }
 
 QString StartedAs(int argc, char** argv) {

@@ -4,6 +4,7 @@
 #include "application.h"
 #include "contrast.h"
 #include "controls.h"
+#include "x11.h"
 
 #include <QAccessibleWidget>
 #include <QEvent>
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -216,27 +216,20 @@ QPoint CentredFramePosition(const QWidget* window, const QSize& frameSize) {
 // The frame the X11 window manager has put around the window, as it announces
 // it in _NET_FRAME_EXTENTS; none before it has framed the window.
 std::optional<QMargins> AnnouncedFrame(QWidget* window) {
-    // The offscreen platform has an X11 interface too, without a connection.
-    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = X11Connection();
     if (!connection)
-        return std::nullopt;
-    static constexpr char kName[] = "_NET_FRAME_EXTENTS";
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr);
-    if (!atom)
         return std::nullopt;
     xcb_get_property_reply_t* property = xcb_get_property_reply(
         connection,
-        xcb_get_property(connection, 0, window->winId(), atom->atom, XCB_ATOM_CARDINAL, 0, 4),
+        xcb_get_property(connection, 0, window->winId(), X11Atom("_NET_FRAME_EXTENTS"),
+                         XCB_ATOM_CARDINAL, 0, 4),
         nullptr);
-    free(atom);
     std::optional<QMargins> frame;
     if (property && xcb_get_property_value_length(property) == 4 * sizeof(uint32_t)) {
         const auto* extents = static_cast<const uint32_t*>(xcb_get_property_value(property));
         frame = QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3]));
     }
-    free(property);
+    std::free(property);
     return frame;
 }
 

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The few window properties Qt does not handle, read and written on the X
+// server directly.
+
+#include <xcb/xcb.h>
+
+// The X server the program shows its windows on, or nullptr where it shows
+// them elsewhere (Wayland; the offscreen platform, whose X11 interface has no
+// connection).
+xcb_connection_t* X11Connection();
+
+// The atom named `name` on that server, asked for once; XCB_ATOM_NONE where
+// there is none.
+xcb_atom_t X11Atom(const char* name);
