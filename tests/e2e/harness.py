@@ -192,16 +192,14 @@ def _end_group(process):
     process.wait()
 
 
-class Desktop:
-    """An X display of its own with a window manager and the session and
-    accessibility buses, for one test process."""
+class Session:
+    """What one test process starts, in a `with` block: `_start` brings it up,
+    and everything it started is ended when the block ends, however the test
+    ends; on a failure `_failure_screenshot` saves the screen first."""
 
-    def __init__(self, artifacts, name, screen=(1024, 768)):
+    def __init__(self, artifacts):
         self.artifacts = Path(artifacts)
-        self.name = name
-        self.screen = screen
         self._exit = contextlib.ExitStack()
-        self._clipboard = []
 
     def __enter__(self):
         try:
@@ -215,11 +213,32 @@ class Desktop:
         try:
             if error is not None:
                 with contextlib.suppress(Exception):
-                    path = self.screenshot("root", f"{self.name}-failure")
-                    print(f"screen at the failure: {path}", file=sys.stderr)
+                    print(f"screen at the failure: {self._failure_screenshot()}",
+                          file=sys.stderr)
         finally:
             self._exit.close()
         return False
+
+    def spawn(self, args, **options):
+        """Starts a process leading a group of its own; the group is ended
+        when the session closes."""
+        process = subprocess.Popen([str(arg) for arg in args], process_group=0, **options)
+        self._exit.callback(_end_group, process)
+        return process
+
+
+class Desktop(Session):
+    """An X display of its own with a window manager and the session and
+    accessibility buses, for one test process."""
+
+    def __init__(self, artifacts, name, screen=(1024, 768)):
+        super().__init__(artifacts)
+        self.name = name
+        self.screen = screen
+        self._clipboard = []
+
+    def _failure_screenshot(self):
+        return self.screenshot("root", f"{self.name}-failure")
 
     def _start(self):
         _become_subreaper()
@@ -247,13 +266,6 @@ class Desktop:
         # Qt looks for the accessibility bus once, at start: it has to be up
         # before any program starts. Asking for the desktop starts it.
         _atspi().Registry.getDesktop(0)
-
-    def spawn(self, args, **options):
-        """Starts a process leading a group of its own; the group is ended
-        when the desktop closes."""
-        process = subprocess.Popen([str(arg) for arg in args], process_group=0, **options)
-        self._exit.callback(_end_group, process)
-        return process
 
     def tool(self, *args, check=True):
         result = subprocess.run([str(arg) for arg in args], capture_output=True, text=True,

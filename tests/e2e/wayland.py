@@ -10,11 +10,9 @@ asked for them; the program is driven through the accessibility interface
 buttons are pressed through their actions) and read back there: the focus at
 start, the results of a calculation, and the error box."""
 
-import contextlib
 import os
 import re
 import subprocess
-import sys
 import tempfile
 from dataclasses import dataclass
 from pathlib import Path
@@ -26,33 +24,16 @@ SOCKET = "wayland-orvelkan"
 APP_ID = "org.example.Orvelkan"
 
 
-class Compositor:
-    """Weston on its X11 backend with its desktop shell, a private session
-    bus and the accessibility bus; every process it starts leads a process
-    group of its own, ended when it closes."""
+class Compositor(harness.Session):
+    """Weston on the given backend with its desktop shell, a private session
+    bus and the accessibility bus."""
 
     def __init__(self, artifacts, backend):
-        self.artifacts = Path(artifacts)
+        super().__init__(artifacts)
         self.backend = backend
-        self._exit = contextlib.ExitStack()
 
-    def __enter__(self):
-        try:
-            self._start()
-        except BaseException:
-            self._exit.close()
-            raise
-        return self
-
-    def __exit__(self, kind, error, traceback):
-        try:
-            if error is not None:
-                with contextlib.suppress(Exception):
-                    print(f"screen at the failure: {self.screenshot('failure')}",
-                          file=sys.stderr)
-        finally:
-            self._exit.close()
-        return False
+    def _failure_screenshot(self):
+        return self.screenshot("failure")
 
     def _start(self):
         harness._become_subreaper()
@@ -89,11 +70,6 @@ class Compositor:
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = harness._read_line(
             bus.stdout.fileno(), "the session bus to report its address")
         harness._atspi().Registry.getDesktop(0)
-
-    def spawn(self, args, **options):
-        process = subprocess.Popen([str(arg) for arg in args], process_group=0, **options)
-        self._exit.callback(harness._end_group, process)
-        return process
 
     def log_text(self):
         return self.log.read_text(errors="replace") if self.log.exists() else ""
