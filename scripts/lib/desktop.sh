@@ -44,6 +44,12 @@ start_desktop() {
     DBUS_SESSION_BUS_ADDRESS=$(cat "$scratch/bus")
     export DBUS_SESSION_BUS_ADDRESS
 
+    # Programs keep their sockets there; a server's root session may have none.
+    if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+        mkdir -m 700 "$scratch/xdg-runtime"
+        export XDG_RUNTIME_DIR=$scratch/xdg-runtime
+    fi
+
     openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
     DESKTOP_PIDS+=($!)
     # A window mapped while the window manager is still starting may never show.
