@@ -54,7 +54,8 @@ private:
             while (end < text.size() && !IsLineBreak(text[end]))
                 ++end;
             cut = cut || end - start > longestLaidOut_;
-            lines += Wrapped(text.mid(start, std::min(end - start, longestLaidOut_)));
+            lines += Wrapped(text.mid(start, std::min(end - start, longestLaidOut_)),
+                             count - lines.size());
             if (end == text.size())
                 break;
             start = end + (text[end] == QLatin1Char('\r') && end + 1 < text.size() &&
@@ -73,8 +74,7 @@ private:
             qsizetype start = end;
             while (start > 0 && !IsLineBreak(text[start - 1]))
                 --start;
-            const qsizetype kept = std::min(end - start, longestLaidOut_);
-            lines = Wrapped(text.mid(end - kept, kept)) + lines;
+            lines = TailOfLine(text.mid(start, end - start), count - lines.size()) + lines;
             if (start == 0)
                 break;
             end = start - 1;
@@ -84,25 +84,45 @@ private:
         return lines.mid(std::max<qsizetype>(lines.size() - count, 0));
     }
 
-    // One line of the message, broken at blanks, or anywhere in a word wider
-    // than the width.
-    QStringList Wrapped(QStringView line) const {
-        if (QFontMetrics(font_).horizontalAdvance(line.toString()) <= width_)
-            return {line.toString()};
+    // At least the last `count` wrapped lines of one line of the message.
+    // Only its end is laid out, a stretch grown until it holds more than
+    // `count` lines (the first of which may begin inside a line, and is not
+    // among the last ones), since laying out all of a long line is slow.
+    QStringList TailOfLine(QStringView line, qsizetype count) const {
+        const qsizetype longest = std::min(line.size(), longestLaidOut_);
+        const qsizetype perLine = width_ / std::max(QFontMetrics(font_).averageCharWidth(), 1) + 1;
+        qsizetype kept = std::min(longest, 2 * (count + 1) * perLine);
+        for (;;) {
+            QStringList pieces = Wrapped(line.right(kept));
+            if (kept == longest || pieces.size() > count)
+                return pieces;
+            kept = std::min(longest, 4 * kept);
+        }
+    }
+
+    // The first `maxPieces` lines that one line of the message wraps into,
+    // broken at blanks, or anywhere in a word wider than the width.
+    QStringList Wrapped(QStringView line, qsizetype maxPieces = -1) const {
         const QString text = line.toString();
         QTextLayout layout(text, font_);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
         QStringList pieces;
+        qsizetype laidOut = 0;
         layout.beginLayout();
-        for (QTextLine piece = layout.createLine(); piece.isValid(); piece = layout.createLine()) {
+        while (pieces.size() != maxPieces) {
+            QTextLine piece = layout.createLine();
+            if (!piece.isValid())
+                break;
             piece.setLineWidth(width_);
             pieces << text.mid(piece.textStart(), piece.textLength());
+            laidOut = piece.textStart() + piece.textLength();
         }
         layout.endLayout();
         // The blanks at a break belong to neither line.
-        for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
+        const qsizetype broken = pieces.size() - (laidOut >= text.size() ? 1 : 0);
+        for (qsizetype i = 0; i < broken; ++i) {
             while (pieces[i].endsWith(QLatin1Char(' ')))
                 pieces[i].chop(1);
         }
