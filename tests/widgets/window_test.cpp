@@ -511,8 +511,10 @@ private slots:
         const SeenBox box =
             ReadAndDismissBox([&] { Get<TButton>(QStringLiteral("BtnBerechnen"))->click(); });
         QVERIFY(box.seen);
-        QVERIFY(box.text.startsWith(QStringLiteral("'Größe")));
-        QVERIFY(box.text.endsWith(QStringLiteral("' ist kein gültiger Integerwert.")));
+        // The box wraps the text at blanks, wherever the lines fall.
+        const QString shown = box.text.simplified();
+        QVERIFY(shown.startsWith(QStringLiteral("'Größe")));
+        QVERIFY(shown.endsWith(QStringLiteral("' ist kein gültiger Integerwert.")));
         QCOMPARE(sideA->text(), pasted);
         Get<TButton>(QStringLiteral("BtnAbbruch"))->click();
         QTest::keyClick(sideA, Qt::Key_Z, Qt::ControlModifier);
