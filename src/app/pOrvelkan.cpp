@@ -7,9 +7,7 @@
 #include "resources/orvelkan.xpm"
 
 int main(int argc, char* argv[]) {
-    TDisplayOpening opening(argv[0]);
     TApplication application(argc, argv);
-    opening.Opened();
     application.setWindowIcon(QIcon(QPixmap(MAINICON)));
     // Lets the desktop match the windows to the installed desktop entry.
     application.setDesktopFileName(QStringLiteral("org.example.Orvelkan"));

@@ -64,16 +64,20 @@ void HoldWhileOpening(QtMsgType type, const QMessageLogContext& context, const Q
     }
 }
 
-} // namespace
-
-TDisplayOpening::TDisplayOpening(const char* programPath) {
+// Holds Qt's messages while it opens its display, and turns its abort when no
+// display can be opened into one line that says how the display is chosen,
+// and exit status 1.
+void HoldMessagesWhileOpening(const char* programPath) {
     DisplayOpening& opening = Opening();
     const QByteArray path(programPath ? programPath : "");
     opening.program = path.mid(path.lastIndexOf('/') + 1);
-    opening.next = qInstallMessageHandler(HoldWhileOpening);
+    opening.open = false;
+    if (!opening.next) // once: a second handler of ours would hand messages to itself
+        opening.next = qInstallMessageHandler(HoldWhileOpening);
 }
 
-void TDisplayOpening::Opened() {
+// The display is open: the held messages go out, and later ones as ever.
+void DisplayOpened() {
     DisplayOpening& opening = Opening();
     std::vector<HeldMessage> held;
     {
@@ -87,11 +91,12 @@ void TDisplayOpening::Opened() {
                      message.text);
 }
 
-namespace {
-
-// QApplication keeps a reference to the argument count it is given: one for
-// the program's name, none when the program was started without one.
-int& ProgramNameOnly(int argc) {
+// Called as QApplication is handed its arguments, before it opens the display:
+// holds its messages until it has, and gives it the program's name alone.
+// QApplication keeps a reference to the argument count: one for the name, none
+// when the program was started without one.
+int& StartingQt(int argc, char** argv) {
+    HoldMessagesWhileOpening(argc > 0 ? argv[0] : nullptr);
     static int count;
     count = argc > 0 ? 1 : 0;
     return count;
@@ -117,7 +122,8 @@ QString StartedAs(int argc, char** argv) {
 
 } // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(ProgramNameOnly(argc), argv) {
+TApplication::TApplication(int& argc, char** argv) : QApplication(StartingQt(argc, argv), argv) {
+    DisplayOpened();
 #ifdef __GLIBC__
     // Texts of megabytes come and go (a paste, its error box). Once glibc has
     // freed one it raises its threshold for mapping blocks of their own to that

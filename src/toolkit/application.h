@@ -8,24 +8,14 @@
 #include <memory>
 #include <utility>
 
-// Made before the application object, and told once that object exists: holds
-// Qt's messages while Qt opens its display, and turns Qt's abort when no
-// display can be opened into one line that says how the display is chosen,
-// and exit status 1.
-class TDisplayOpening {
-public:
-    explicit TDisplayOpening(const char* programPath);
-    // The display is open: the held messages go out, and later ones as ever.
-    void Opened();
-};
-
 // The application object: its title, its main form, the message loop and the
 // error handler that reports any error escaping the handling of an event.
 class TApplication : public QApplication {
     Q_OBJECT
 public:
     // Takes the program's name from argv[0] and hands Qt nothing else: the
-    // program reads no command line.
+    // program reads no command line. Where no display can be opened, says so
+    // in one line, with how the display is chosen, and exits with status 1.
     TApplication(int& argc, char** argv);
 
     // Derived once, from the name the program was started by.
