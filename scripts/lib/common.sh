@@ -18,8 +18,8 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xdotool xc
                appstream-compose lintian devscripts libx11-dev libxtst-dev x11-xkb-utils
                clang-format shellcheck weston)
 # What the benchmarks build beyond the program: Google Benchmark, and the timers' X libraries
-# (XTest presses keys, DAMAGE reports where a window drew).
-BENCH_PACKAGES=(libgtest-dev libbenchmark-dev libx11-dev libxtst-dev libxdamage-dev)
+# (XTest presses keys, DAMAGE reports where a window drew) and fontconfig, whose cost one times.
+BENCH_PACKAGES=(libgtest-dev libbenchmark-dev libx11-dev libxtst-dev libxdamage-dev libfontconfig-dev)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
