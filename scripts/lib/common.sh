@@ -51,21 +51,10 @@ wait_for() {
     done
 }
 
-# Exports Debian's build flags, hardening all on, as CMake takes them at a build folder's
-# first configure; CMake knows no CPPFLAGS, so those (_FORTIFY_SOURCE) go into CXXFLAGS.
-# Run from the source root, which the flags map to "." in debug information.
-export_debian_build_flags() {
-    local get=(env DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get)
-    CXXFLAGS="$(cd "$ROOT" && "${get[@]}" CPPFLAGS) $(cd "$ROOT" && "${get[@]}" CXXFLAGS)"
-    LDFLAGS=$(cd "$ROOT" && "${get[@]}" LDFLAGS)
-    export CXXFLAGS LDFLAGS
-}
-
-# build PRESET [cmake options...]: configures the preset's build folder (CMakePresets.json), then
-# builds everything in it.
+# build PRESET: configures the preset's build folder (CMakePresets.json), then builds everything
+# in it. The presets hold every flag of the build, Debian's hardening included.
 build() {
     local preset=$1
-    shift
-    (cd "$ROOT" && cmake --preset "$preset" "$@" >/dev/null &&
+    (cd "$ROOT" && cmake --preset "$preset" >/dev/null &&
         cmake --build --preset "$preset" --parallel "$(nproc)")
 }
