@@ -90,11 +90,16 @@ def expect_equal(actual, expected, what):
         raise AssertionError(f"{what}: wanted {_shown(expected)}, got {_shown(actual)}")
 
 
+def children(accessible):
+    """The children AT-SPI still has: one that goes away while the list is
+    read (a closing box) comes back as None and is left out."""
+    return (child for child in accessible if child is not None)
+
+
 def descendants(accessible):
-    for child in accessible:
-        if child is not None:
-            yield child
-            yield from descendants(child)
+    for child in children(accessible):
+        yield child
+        yield from descendants(child)
 
 
 def states(accessible):
@@ -418,30 +423,30 @@ class Box:
                     if child.getRoleName() == "push button" and child.name == name)
 
 
-class Program:
-    """The running program: its X window and its accessible tree."""
+class AccessibleProgram:
+    """A program started in a session, as the accessibility bus shows it:
+    its application, its main window and the window's fields and buttons."""
 
-    def __init__(self, desktop, executable, locale, arguments=()):
-        self.desktop = desktop
+    def __init__(self, session, executable, arguments, platform, locale):
         env = {key: value for key, value in os.environ.items()
                if not key.startswith(("QT_", "LC_", "LANG"))}
-        env.update(LC_ALL=locale, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        self.process = desktop.spawn([executable, *arguments], env=env)
+        env.update(LC_ALL=locale, QT_QPA_PLATFORM=platform, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        self.process = session.spawn([executable, *arguments], env=env)
         self.pid = self.process.pid
-        self.window = wait_until(lambda: self._running() and desktop.windows_of(self.pid),
-                                 f"a window of {executable}")[0]
 
+    def _find_on_the_bus(self):
+        """Waits until the program's window and controls are on the bus."""
         atspi = _atspi()
         self.app = wait_until(
-            lambda: next((app for app in atspi.Registry.getDesktop(0)
-                          if app is not None and app.get_process_id() == self.pid), None),
+            lambda: self._running() and next(
+                (app for app in children(atspi.Registry.getDesktop(0))
+                 if app.get_process_id() == self.pid), None),
             "the program on the accessibility bus")
         # Every state, name and text is read afresh from the program.
         self.app.set_cache_mask(atspi.Atspi.Cache.NONE)
-        self.form = wait_until(lambda: self.app.childCount and self.app[0],
+        self.form = wait_until(lambda: next(children(self.app), None),
                                "the program's accessible window")
         self.controls = wait_until(self._find_controls, "the window's fields and buttons")
-        self.wait_ready()
 
     def _running(self):
         """True while the program runs; an end (a crash, say) fails the test at
@@ -459,9 +464,6 @@ class Program:
         self._running()
         return self.controls[name].queryText().getText(0, -1)
 
-    def field_texts(self):
-        return {name: self.text(name) for name in FIELDS}
-
     def focus(self):
         """The name of the control with the keyboard focus, or None."""
         self._running()
@@ -470,7 +472,24 @@ class Program:
 
     def boxes(self):
         self._running()
-        return [child for child in self.app if child.getRoleName() in ("alert", "dialog")]
+        return [child for child in children(self.app)
+                if child.getRoleName() in ("alert", "dialog")]
+
+
+class Program(AccessibleProgram):
+    """The running program on the desktop's X display: its window and its
+    accessible tree."""
+
+    def __init__(self, desktop, executable, locale, arguments=()):
+        super().__init__(desktop, executable, arguments, "xcb", locale)
+        self.desktop = desktop
+        self.window = wait_until(lambda: self._running() and desktop.windows_of(self.pid),
+                                 f"a window of {executable}")[0]
+        self._find_on_the_bus()
+        self.wait_ready()
+
+    def field_texts(self):
+        return {name: self.text(name) for name in FIELDS}
 
     def wait_ready(self):
         """Waits until the main window takes the keys again: no box is up and
