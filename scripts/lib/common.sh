@@ -32,9 +32,11 @@ ensure_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    as_root apt-get install -y --no-install-recommends "${missing[@]}" ||
-        { as_root apt-get update && as_root apt-get install -y --no-install-recommends "${missing[@]}"; }
+    # Through env, as sudo passes on no variables of the caller: no package may stop to ask.
+    local apt_get=(env DEBIAN_FRONTEND=noninteractive apt-get)
+    as_root "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}" ||
+        { as_root "${apt_get[@]}" update &&
+            as_root "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}"; }
 }
 
 # wait_for SECONDS WHAT COMMAND...: runs COMMAND every tenth of a second until
