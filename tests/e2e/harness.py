@@ -264,9 +264,21 @@ class Desktop(Session):
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = _read_line(
             bus.stdout.fileno(), "the session bus to report its address")
 
-        self.spawn(["openbox", "--sm-disable"], stderr=subprocess.DEVNULL)
-        wait_until(lambda: "window id" in self.tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
-                   "openbox to manage the display")
+        # Its words go to a log that a failure to start shows.
+        log = Path(runtime) / "openbox.log"
+        with open(log, "w") as output:
+            openbox = self.spawn(["openbox", "--sm-disable"], stderr=output)
+
+        def managed():
+            if openbox.poll() is not None:
+                raise AssertionError(f"openbox ended with exit code {openbox.returncode}")
+            return "window id" in self.tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
+
+        try:
+            wait_until(managed, "openbox to manage the display")
+        except AssertionError as error:
+            raise AssertionError(f"{error}; openbox said: "
+                                 f"{log.read_text(errors='replace').strip() or 'nothing'}") from None
 
         # Qt looks for the accessibility bus once, at start: it has to be up
         # before any program starts. Asking for the desktop starts it.
