@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs.h"
 
-#include "application.h"
-#include "forms.h"
+#include "placement.h"
 
 #include <QFontMetrics>
 #include <QIcon>
@@ -137,9 +136,8 @@ private:
 
 class TMessageBox : public QMessageBox {
 public:
-    TMessageBox(Icon icon, const QString& title, const QString& message)
-        : QMessageBox(icon, title, QString(), QMessageBox::Ok, Application()->MainForm()),
-          message_(message) {
+    TMessageBox(QWidget* owner, Icon icon, const QString& title, const QString& message)
+        : QMessageBox(icon, title, QString(), QMessageBox::Ok, owner), message_(message) {
         setTextFormat(Qt::PlainText);
         setDefaultButton(QMessageBox::Ok);
         setEscapeButton(QMessageBox::Ok);
@@ -193,10 +191,10 @@ private:
 
 } // namespace
 
-void ShowInformationBox(const QString& message) {
-    TMessageBox(QMessageBox::Information, QStringLiteral("Informationen"), message).exec();
+void ShowInformationBox(QWidget* owner, const QString& message) {
+    TMessageBox(owner, QMessageBox::Information, QStringLiteral("Informationen"), message).exec();
 }
 
-void ShowErrorBox(const QString& title, const QString& message) {
-    TMessageBox(QMessageBox::Critical, title, message).exec();
+void ShowErrorBox(QWidget* owner, const QString& title, const QString& message) {
+    TMessageBox(owner, QMessageBox::Critical, title, message).exec();
 }

@@ -516,6 +516,12 @@ class Program:
         return Box(window, self.desktop.window_property(window, "_NET_WM_NAME"),
                    accessible.getRoleName(), accessible.name, "\n".join(labels), accessible)
 
+    def resident_bytes(self):
+        """The program's resident memory, as the kernel counts it."""
+        self._running()
+        pages = int(Path(f"/proc/{self.pid}/statm").read_text().split()[1])
+        return pages * os.sysconf("SC_PAGE_SIZE")
+
     def wait_exit(self):
         try:
             return self.process.wait(timeout=DEADLINE)

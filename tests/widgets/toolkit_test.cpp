@@ -238,9 +238,9 @@ private slots:
         form.show();
         form.move(0, 0);
         const SeenBox box = ReadAndDismissBox(
-            [] {
-                ShowInformationBox(QStringLiteral("Erste\rZweite\r\n\rVierte\nFünfte") +
-                                   QChar(0x2028) + QStringLiteral("Sechste"));
+            [&] {
+                ShowInformationBox(&form, QStringLiteral("Erste\rZweite\r\n\rVierte\nFünfte") +
+                                              QChar(0x2028) + QStringLiteral("Sechste"));
             },
             Qt::Key_Escape);
         QVERIFY(box.seen);
@@ -272,8 +272,9 @@ private slots:
     void longLinesWrapAtHalfTheScreen() {
         QFETCH(QString, message);
         const QString shortLine = QStringLiteral("Kurz und gut");
-        const SeenBox box = ReadAndDismissBox(
-            [&] { ShowErrorBox(QStringLiteral("t"), shortLine + QLatin1Char('\n') + message); });
+        const SeenBox box = ReadAndDismissBox([&] {
+            ShowErrorBox(nullptr, QStringLiteral("t"), shortLine + QLatin1Char('\n') + message);
+        });
         QStringList lines = box.text.split(QLatin1Char('\n'));
         QVERIFY(lines.size() > 2);
         QCOMPARE(lines.takeFirst(), shortLine);
@@ -297,7 +298,8 @@ private slots:
         QFETCH(QString, middle);
         const QString message =
             QStringLiteral("'7") + middle + QStringLiteral("8' ist kein gültiger Integerwert.");
-        const SeenBox box = ReadAndDismissBox([&] { ShowErrorBox(QStringLiteral("t"), message); });
+        const SeenBox box =
+            ReadAndDismissBox([&] { ShowErrorBox(nullptr, QStringLiteral("t"), message); });
         QVERIFY(box.seen);
         QVERIFY(box.text.startsWith(QStringLiteral("'7")));
         QVERIFY(box.text.endsWith(QStringLiteral("8' ist kein gültiger Integerwert.")));
