@@ -8,23 +8,9 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <algorithm>
+#include <new>
 
 namespace {
-
-// Qt sets the icon name, which names the taskbar entry, only as
-// _NET_WM_ICON_NAME; ICCCM taskbars read WM_ICON_NAME.
-void SetIconNameForX11(QWidget* window, const QString& iconName) {
-    xcb_connection_t* connection = X11Connection();
-    if (!connection)
-        return;
-    const bool latin1 =
-        std::all_of(iconName.begin(), iconName.end(), [](QChar c) { return c.unicode() < 0x100; });
-    const QByteArray bytes = latin1 ? iconName.toLatin1() : iconName.toUtf8();
-    const xcb_atom_t type = latin1 ? xcb_atom_t(XCB_ATOM_STRING) : X11Atom("UTF8_STRING");
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window->winId(), XCB_ATOM_WM_ICON_NAME,
-                        type, 8, bytes.size(), bytes.constData());
-}
 
 QString StartedAs(int argc, char** argv) {
     return argc > 0 && argv[0] ? QString::fromLocal8Bit(argv[0]) : QString();
@@ -66,7 +52,8 @@ int TApplication::Run() {
         // The taskbar entry shows the application's title, the caption the
         // form's own.
         mainForm_->setWindowIconText(title_);
-        SetIconNameForX11(mainForm_.get(), title_);
+        // Qt sets it only as _NET_WM_ICON_NAME; ICCCM taskbars read WM_ICON_NAME.
+        SetX11TextProperty(mainForm_.get(), XCB_ATOM_WM_ICON_NAME, title_);
         mainForm_->show();
     }
     return exec();
@@ -77,8 +64,12 @@ void TApplication::HandleException() {
         throw;
     } catch (const Exception& error) {
         ShowException(QString::fromStdString(error.Message()));
+    } catch (const std::bad_alloc&) {
+        ShowException(QStringLiteral("Nicht genügend Arbeitsspeicher"));
     } catch (const std::exception& error) {
-        ShowException(QString::fromUtf8(error.what()));
+        // Not the program's own: its text is the library's, in English, and
+        // is kept for a report.
+        ShowException(QStringLiteral("Interner Fehler (%1)").arg(QString::fromUtf8(error.what())));
     } catch (...) {
         ShowException(QStringLiteral("Unbekannter Fehler"));
     }

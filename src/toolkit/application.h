@@ -43,6 +43,8 @@ public:
     // The error handler, called while an exception is being handled: shows
     // its message in the error box, with a full stop appended when the
     // message does not end in one (or in any character that sorts before it).
+    // Errors that are not the program's own are told in German: a lack of
+    // memory as such, any other as an internal error.
     void HandleException();
 
     // The user's decimal symbol, read from the locale at start and again

@@ -2,9 +2,13 @@
 #include "dialogs.h"
 
 #include "placement.h"
+#include "x11.h"
 
+#include <QClipboard>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
@@ -153,9 +157,24 @@ protected:
         if (shownOn && label)
             setText(LaidOut(label->font(), shownOn->geometry()));
         QMessageBox::showEvent(event);
+        // Qt captions a window without a title with the program's name.
+        if (windowTitle().isEmpty()) {
+            SetX11TextProperty(this, XCB_ATOM_WM_NAME, QString());
+            SetX11TextProperty(this, X11Atom("_NET_WM_NAME"), QString());
+        }
         if (label)
             FitTo(label);
         CentreOnScreen(this);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        // Ctrl+C (or Ctrl+Insert) copies the box as plain text, for a report,
+        // as message boxes on other systems do.
+        if (event->matches(QKeySequence::Copy)) {
+            QGuiApplication::clipboard()->setText(AsPlainText());
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
     }
 
     bool event(QEvent* event) override {
@@ -184,6 +203,17 @@ private:
         layout()->activate();
         const QSize needed = layout()->totalMinimumSize();
         setFixedSize(std::max(width(), needed.width()), needed.height());
+    }
+
+    // The caption, the whole message and the button, each between rules.
+    QString AsPlainText() const {
+        const QString rule = QStringLiteral("---------------------------\n");
+        QString message = message_;
+        message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+            .replace(QChar(0x2028), QLatin1Char('\n'));
+        return rule + windowTitle() + QLatin1Char('\n') + rule + message + QLatin1Char('\n') +
+               rule + button(QMessageBox::Ok)->text() + QLatin1Char('\n') + rule;
     }
 
     QString message_;

@@ -11,7 +11,9 @@ class QWidget;
 // A line wider than half the screen wraps, inside a word where it has no
 // blank; only a text taller than the screen, even wrapped, is shortened, to
 // its beginning and its end. Lines may be separated by LF, CR, CR LF or
-// U+2028; the box's accessible description holds the whole text.
+// U+2028; the box's accessible description holds the whole text. Ctrl+C or
+// Ctrl+Insert copies the caption, the whole text and the button as plain
+// text, between lines of dashes, each line ending in LF.
 
 // The information box: the caption "Informationen" and the information icon.
 void ShowInformationBox(QWidget* owner, const QString& message);

@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -16,15 +15,17 @@ namespace {
 
 // The place for the top-left corner of a frame of `frameSize` that centres it
 // on the window's screen, or the screen's corner when the frame is larger.
-QPoint CentredFramePosition(const QWidget* window, const QSize& frameSize) {
-    const QRect screenArea = window->screen()->geometry();
-    const QRect centred =
-        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameSize, screenArea);
-    return {std::max(centred.left(), screenArea.left()), std::max(centred.top(), screenArea.top())};
+QPointF CentredFramePosition(const QWidget* window, const QSizeF& frameSize) {
+    const QRectF screenArea = window->screen()->geometry();
+    return {std::max(screenArea.left() + (screenArea.width() - frameSize.width()) / 2,
+                     screenArea.left()),
+            std::max(screenArea.top() + (screenArea.height() - frameSize.height()) / 2,
+                     screenArea.top())};
 }
 
 // The frame the X11 window manager has put around the window, as it announces
-// it in _NET_FRAME_EXTENTS; none before it has framed the window.
+// it in _NET_FRAME_EXTENTS, in the screen's pixels; none before it has framed
+// the window.
 std::optional<QMargins> AnnouncedFrame(QWidget* window) {
     xcb_connection_t* connection = X11Connection();
     if (!connection)
@@ -51,8 +52,12 @@ bool CentreInAnnouncedFrame(QWidget* window) {
     const std::optional<QMargins> frame = AnnouncedFrame(window);
     if (!frame)
         return false;
-    const QPoint frameTopLeft = CentredFramePosition(window, window->size().grownBy(*frame));
-    window->setGeometry(QRect(frameTopLeft + QPoint(frame->left(), frame->top()), window->size()));
+    // The window is placed in Qt's pixels, which are larger when Qt scales.
+    const QMarginsF scaled = QMarginsF(*frame) / window->devicePixelRatio();
+    const QPointF frameTopLeft =
+        CentredFramePosition(window, QSizeF(window->size()).grownBy(scaled));
+    window->setGeometry(
+        QRect((frameTopLeft + QPointF(scaled.left(), scaled.top())).toPoint(), window->size()));
     return true;
 }
 
@@ -85,7 +90,7 @@ void CentreOnScreen(QWidget* window) {
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) || !window->screen())
         return;
     if (!CentreInAnnouncedFrame(window)) {
-        window->move(CentredFramePosition(window, window->frameGeometry().size()));
+        window->move(CentredFramePosition(window, window->frameGeometry().size()).toPoint());
         new CentreWhenFramed(window);
     }
 }

@@ -79,8 +79,9 @@ class Calculate:
         box = program.wait_box()
         print(f"     error box up {time.monotonic() - started:.2f} s after Alt+B")
         context.desktop.expect_on_screen(box)
-        harness.expect_equal((box.caption, box.role, box.name), (context.title, "alert",
-                                                                  context.title),
+        # Without a caption, Qt names the box to a screen reader by its text.
+        harness.expect_equal((box.caption, box.role, box.name),
+                             (context.title, "alert", context.title or box.text),
                              "the error box's caption, role and accessible name")
         if not re.fullmatch(self.error, box.text):
             raise AssertionError(f"the error box says {box.text!r}, not /{self.error}/")
@@ -91,6 +92,30 @@ class Calculate:
         program.wait_ready()
         print(f"     window ready {time.monotonic() - dismissed:.2f} s after OK")
         harness.expect_equal(program.field_texts(), before, "the fields after the error box")
+
+
+@dataclass
+class CopyBox:
+    """Opens the error box for side a's text `a`, presses `key` in it and
+    expects the clipboard to hold the box as plain text."""
+
+    name: str
+    a: str
+    key: str
+
+    def run(self, context):
+        program = context.program
+        program.set_field("Seite a:", self.a)
+        context.desktop.key("alt+b")
+        program.wait_box()
+        context.desktop.key(self.key)
+        rule = "-" * 27 + "\n"
+        harness.wait_for_value(
+            lambda: context.desktop.tool("xclip", "-selection", "clipboard", "-o", check=False),
+            f"{rule}{context.title}\n{rule}'{self.a}' ist kein gültiger Integerwert.\n{rule}OK\n"
+            f"{rule}", "the clipboard")
+        context.desktop.key("Return")
+        program.wait_ready()
 
 
 @dataclass
@@ -241,6 +266,8 @@ GERMAN = [
     Calculate("both sides zero", "0", "0", ("0", "0", "0")),
     Calculate("one side zero", "7", "0", ("14", "0", "7")),
     Calculate("invalid side a", "3x", "4", error=rejected("3x"), screenshot="error"),
+    CopyBox("Ctrl+C in the error box copies it as plain text", "3x", "ctrl+c"),
+    CopyBox("Ctrl+Insert does too", "4y", "ctrl+Insert"),
     MemoryGivenBack("the memory of a cleared 1 MB paste goes back", LONG_DIGITS, 2**20),
     Calculate("invalid side b is named", "3", "abc", error=rejected("abc")),
     Calculate("both invalid: side a is named", "abc", "xyz", error=rejected("abc")),
@@ -321,6 +348,15 @@ LINKED = [
 ]
 
 
+# A link to the program whose name begins with a dot: the title is empty.
+HIDDEN = [
+    Shown("the taskbar entry named by the empty title, the caption as ever", taskbar_names,
+          ("", "", harness.CAPTION)),
+    Calculate("the error box's caption is the empty title", "3x", "4", error=rejected("3x")),
+    Close("Alt+S ends the program with exit code 0", "alt+s"),
+]
+
+
 @dataclass
 class Run:
     locale: str
@@ -336,6 +372,7 @@ RUNS = {
     "english-copy": Run("C.UTF-8", "ORVELKAN.EXE", "Orvelkan", ENGLISH),
     "link-with-options": Run("de_DE.UTF-8", "RECHNER.EXE", "Rechner", LINKED, link=True,
                              foreign_options=True),
+    "hidden-link": Run("de_DE.UTF-8", ".hidden", "", HIDDEN, link=True),
 }
 
 

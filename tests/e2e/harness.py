@@ -313,7 +313,8 @@ class Desktop(Session):
     def window_property(self, window, name):
         """The property's value as xprop shows it, strings unquoted; None when
         the window does not have it."""
-        shown = self.tool("xprop", "-id", window, "-notype", name).strip()
+        # An empty property shows as "NAME = " and nothing after.
+        shown = self.tool("xprop", "-id", window, "-notype", name).rstrip("\n")
         prefix = f"{name} = "
         if not shown.startswith(prefix):
             return None
@@ -398,8 +399,22 @@ class Desktop(Session):
         wait_until(painted, f"{name} to be painted")
         return grabs[-1]
 
-    def start(self, executable, locale, arguments=()):
-        return Program(self, executable, locale, arguments)
+    def start(self, executable, locale, arguments=(), environment=None):
+        return Program(self, executable, locale, arguments, environment)
+
+    def set_resources(self, resources):
+        """Sets the X resources (RESOURCE_MANAGER, as xrdb would), such as
+        {"Xft.dpi": 120}, for programs started from then on."""
+        text = "".join(f"{name}:\t{value}\n" for name, value in resources.items())
+        self.tool("xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                  text)
+
+    def centre_offset(self, window):
+        """How far the middle of the window with its frame is off the screen's
+        middle, right and down, in pixels (halves included)."""
+        left, top, width, height = self.frame_geometry(window)
+        screen_width, screen_height = self.screen_size()
+        return left + width / 2 - screen_width / 2, top + height / 2 - screen_height / 2
 
 
 @dataclass
@@ -421,11 +436,12 @@ class Box:
 class Program:
     """The running program: its X window and its accessible tree."""
 
-    def __init__(self, desktop, executable, locale, arguments=()):
+    def __init__(self, desktop, executable, locale, arguments=(), environment=None):
         self.desktop = desktop
         env = {key: value for key, value in os.environ.items()
                if not key.startswith(("QT_", "LC_", "LANG"))}
         env.update(LC_ALL=locale, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        env.update(environment or {})
         self.process = desktop.spawn([executable, *arguments], env=env)
         self.pid = self.process.pid
         self.window = wait_until(lambda: self._running() and desktop.windows_of(self.pid),
