@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs.h"
 
-#include "application.h"
-#include "forms.h"
+#include "placement.h"
+#include "x11.h"
 
+#include <QClipboard>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
@@ -137,9 +140,8 @@ private:
 
 class TMessageBox : public QMessageBox {
 public:
-    TMessageBox(Icon icon, const QString& title, const QString& message)
-        : QMessageBox(icon, title, QString(), QMessageBox::Ok, Application()->MainForm()),
-          message_(message) {
+    TMessageBox(QWidget* owner, Icon icon, const QString& title, const QString& message)
+        : QMessageBox(icon, title, QString(), QMessageBox::Ok, owner), message_(message) {
         setTextFormat(Qt::PlainText);
         setDefaultButton(QMessageBox::Ok);
         setEscapeButton(QMessageBox::Ok);
@@ -155,9 +157,24 @@ protected:
         if (shownOn && label)
             setText(LaidOut(label->font(), shownOn->geometry()));
         QMessageBox::showEvent(event);
+        // Qt captions a window without a title with the program's name.
+        if (windowTitle().isEmpty()) {
+            SetX11TextProperty(this, XCB_ATOM_WM_NAME, QString());
+            SetX11TextProperty(this, X11Atom("_NET_WM_NAME"), QString());
+        }
         if (label)
             FitTo(label);
         CentreOnScreen(this);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        // Ctrl+C (or Ctrl+Insert) copies the box as plain text, for a report,
+        // as message boxes on other systems do.
+        if (event->matches(QKeySequence::Copy)) {
+            QGuiApplication::clipboard()->setText(AsPlainText());
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
     }
 
     bool event(QEvent* event) override {
@@ -188,15 +205,26 @@ private:
         setFixedSize(std::max(width(), needed.width()), needed.height());
     }
 
+    // The caption, the whole message and the button, each between rules.
+    QString AsPlainText() const {
+        const QString rule = QStringLiteral("---------------------------\n");
+        QString message = message_;
+        message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+            .replace(QChar(0x2028), QLatin1Char('\n'));
+        return rule + windowTitle() + QLatin1Char('\n') + rule + message + QLatin1Char('\n') +
+               rule + button(QMessageBox::Ok)->text() + QLatin1Char('\n') + rule;
+    }
+
     QString message_;
 };
 
 } // namespace
 
-void ShowInformationBox(const QString& message) {
-    TMessageBox(QMessageBox::Information, QStringLiteral("Informationen"), message).exec();
+void ShowInformationBox(QWidget* owner, const QString& message) {
+    TMessageBox(owner, QMessageBox::Information, QStringLiteral("Informationen"), message).exec();
 }
 
-void ShowErrorBox(const QString& title, const QString& message) {
-    TMessageBox(QMessageBox::Critical, title, message).exec();
+void ShowErrorBox(QWidget* owner, const QString& title, const QString& message) {
+    TMessageBox(owner, QMessageBox::Critical, title, message).exec();
 }

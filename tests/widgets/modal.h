@@ -22,10 +22,11 @@ struct SeenBox {
 };
 
 // Runs `trigger`, reads the first modal message box that opens while it runs
-// (or, for a trigger that acts later, within `deadlineMs` after) and dismisses
-// the box with `key`.
+// (or, for a trigger that acts later, within `deadlineMs` after), hands its
+// focused control to `whileShown` and dismisses the box with `key`.
 inline SeenBox ReadAndDismissBox(const std::function<void()>& trigger, Qt::Key key = Qt::Key_Return,
-                                 int deadlineMs = 0) {
+                                 int deadlineMs = 0,
+                                 const std::function<void(QWidget*)>& whileShown = {}) {
     SeenBox box;
     QTimer poll;
     poll.setInterval(5);
@@ -44,8 +45,10 @@ inline SeenBox ReadAndDismissBox(const std::function<void()>& trigger, Qt::Key k
         box.owner = shown->parentWidget();
         poll.stop();
         // Keys go where the user's would: to the box's focused button.
-        QWidget* focus = shown->focusWidget();
-        QTest::keyClick(focus ? focus : shown->defaultButton(), key);
+        QWidget* focus = shown->focusWidget() ? shown->focusWidget() : shown->defaultButton();
+        if (whileShown)
+            whileShown(focus);
+        QTest::keyClick(focus, key);
     });
     poll.start();
     trigger();

@@ -9,11 +9,14 @@
 #include "forms.h"
 #include "modal.h"
 
+#include <QClipboard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <new>
 #include <stdexcept>
+#include <typeinfo>
 
 namespace {
 
@@ -163,9 +166,14 @@ private slots:
                                                "8' ist kein gültiger Integerwert";
             throw Exception(std::string(kMessage, sizeof kMessage - 1));
         }) << QStringLiteral("'7") + QChar(0) + QStringLiteral("8' ist kein gültiger Integerwert.");
-        QTest::newRow("a standard error")
-            << std::function<void()>([] { throw std::runtime_error("Laufzeitfehler"); })
-            << QStringLiteral("Laufzeitfehler.");
+        QTest::newRow("out of memory") << std::function<void()>([] { throw std::bad_alloc(); })
+                                       << QStringLiteral("Nicht genügend Arbeitsspeicher.");
+        QTest::newRow("a standard error, its text kept for a report")
+            << std::function<void()>([] { throw std::runtime_error("vector::_M_range_check"); })
+            << QStringLiteral("Interner Fehler (vector::_M_range_check)");
+        QTest::newRow("a standard error that names its type")
+            << std::function<void()>([] { throw std::bad_cast(); })
+            << QStringLiteral("Interner Fehler (std::bad_cast)");
         QTest::newRow("anything else")
             << std::function<void()>([] { throw 7; }) << QStringLiteral("Unbekannter Fehler.");
     }
@@ -238,9 +246,9 @@ private slots:
         form.show();
         form.move(0, 0);
         const SeenBox box = ReadAndDismissBox(
-            [] {
-                ShowInformationBox(QStringLiteral("Erste\rZweite\r\n\rVierte\nFünfte") +
-                                   QChar(0x2028) + QStringLiteral("Sechste"));
+            [&] {
+                ShowInformationBox(&form, QStringLiteral("Erste\rZweite\r\n\rVierte\nFünfte") +
+                                              QChar(0x2028) + QStringLiteral("Sechste"));
             },
             Qt::Key_Escape);
         QVERIFY(box.seen);
@@ -272,8 +280,9 @@ private slots:
     void longLinesWrapAtHalfTheScreen() {
         QFETCH(QString, message);
         const QString shortLine = QStringLiteral("Kurz und gut");
-        const SeenBox box = ReadAndDismissBox(
-            [&] { ShowErrorBox(QStringLiteral("t"), shortLine + QLatin1Char('\n') + message); });
+        const SeenBox box = ReadAndDismissBox([&] {
+            ShowErrorBox(nullptr, QStringLiteral("t"), shortLine + QLatin1Char('\n') + message);
+        });
         QStringList lines = box.text.split(QLatin1Char('\n'));
         QVERIFY(lines.size() > 2);
         QCOMPARE(lines.takeFirst(), shortLine);
@@ -297,7 +306,8 @@ private slots:
         QFETCH(QString, middle);
         const QString message =
             QStringLiteral("'7") + middle + QStringLiteral("8' ist kein gültiger Integerwert.");
-        const SeenBox box = ReadAndDismissBox([&] { ShowErrorBox(QStringLiteral("t"), message); });
+        const SeenBox box =
+            ReadAndDismissBox([&] { ShowErrorBox(nullptr, QStringLiteral("t"), message); });
         QVERIFY(box.seen);
         QVERIFY(box.text.startsWith(QStringLiteral("'7")));
         QVERIFY(box.text.endsWith(QStringLiteral("8' ist kein gültiger Integerwert.")));
@@ -305,6 +315,50 @@ private slots:
         QCOMPARE(box.description, message);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QVERIFY(screen.contains(box.geometry));
+    }
+
+    // Ctrl+C and Ctrl+Insert copy the box as plain text: caption, the whole
+    // message (not the shortened one shown) and the button, between rules.
+    void boxCopiesItselfAsPlainText_data() {
+        QTest::addColumn<std::function<void()>>("show");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("copied");
+        const QString rule = QStringLiteral("---------------------------\n");
+        const QString digits(1 << 20, QLatin1Char('7'));
+        QTest::newRow("error box, Ctrl+C") << std::function<void()>([] {
+            RunGuarded([] { throw Exception("'3x' ist kein gültiger Integerwert"); });
+        }) << int(Qt::Key_C)
+                                           << rule + Application()->Title() + "\n" + rule +
+                                                  "'3x' ist kein gültiger Integerwert.\n" + rule +
+                                                  "OK\n" + rule;
+        QTest::newRow("error box, Ctrl+Insert") << std::function<void()>([] {
+            ShowErrorBox(nullptr, QStringLiteral("Rechner"), QStringLiteral("Fehler."));
+        }) << int(Qt::Key_Insert) << rule + "Rechner\n" + rule + "Fehler.\n" + rule + "OK\n" + rule;
+        QTest::newRow("empty caption") << std::function<void()>([] {
+            ShowErrorBox(nullptr, QString(), QStringLiteral("Fehler."));
+        }) << int(Qt::Key_C) << rule + "\n" + rule + "Fehler.\n" + rule + "OK\n" + rule;
+        QTest::newRow("information box, its lines ending in LF")
+            << std::function<void()>([] {
+                   ShowInformationBox(nullptr, QStringLiteral("Eins\rZwei\r\nDrei") +
+                                                   QChar(0x2028) + QStringLiteral("Vier\n"));
+               })
+            << int(Qt::Key_C)
+            << rule + "Informationen\n" + rule + "Eins\nZwei\nDrei\nVier\n\n" + rule + "OK\n" +
+                   rule;
+        QTest::newRow("a megabyte, whole") << std::function<void()>([digits] {
+            ShowErrorBox(nullptr, QStringLiteral("t"), digits);
+        }) << int(Qt::Key_C) << rule + "t\n" + rule + digits + "\n" + rule + "OK\n" + rule;
+    }
+    void boxCopiesItselfAsPlainText() {
+        QFETCH(std::function<void()>, show);
+        QFETCH(int, key);
+        QFETCH(QString, copied);
+        QGuiApplication::clipboard()->clear();
+        const SeenBox box = ReadAndDismissBox(show, Qt::Key_Escape, 0, [&](QWidget* focus) {
+            QTest::keyClick(focus, Qt::Key(key), Qt::ControlModifier);
+        });
+        QVERIFY(box.seen);
+        QCOMPARE(QGuiApplication::clipboard()->text(), copied);
     }
 
     // Run shows the main form, its taskbar entry named by the title, and

@@ -299,7 +299,8 @@ private slots:
     // button from anywhere and leaves the focus where it was; on a focused
     // button the plain letter does, and Enter and Space press the button. A
     // button's command has run before the next key is read. In a field the
-    // plain letter and AltGr chords type; other Alt chords never do.
+    // plain letter and AltGr chords type; other Alt chords and Super chords
+    // never do.
     void keys_data() {
         QTest::addColumn<QString>("focus");
         QTest::addColumn<int>("key");
@@ -314,6 +315,7 @@ private slots:
         const QStringList empty(5);
         const int alt = Qt::AltModifier, altShift = Qt::AltModifier | Qt::ShiftModifier;
         const int none = Qt::NoModifier, altGr = Qt::GroupSwitchModifier;
+        const int super = Qt::MetaModifier, superShift = Qt::MetaModifier | Qt::ShiftModifier;
         auto row = [](const char* name, const char* focus, Qt::Key key, int modifiers,
                       const QString& text, const char* typedAfter, const char* pressed,
                       const QStringList& fields) {
@@ -339,6 +341,12 @@ private slots:
         row("Alt+I: no accelerator, no text", "EdtSeiteB", Qt::Key_I, alt, "i", "", "", unchanged);
         row("Alt+X types nothing", "EdtSeiteB", Qt::Key_X, alt, "x", "", "", unchanged);
         row("Alt+1 types nothing", "EdtSeiteB", Qt::Key_1, alt, "1", "", "", unchanged);
+        row("Super+B types nothing", "EdtSeiteB", Qt::Key_B, super, "b", "", "", unchanged);
+        row("Super+Shift+X types nothing", "EdtSeiteA", Qt::Key_X, superShift, "X", "", "",
+            unchanged);
+        row("Super+1 types nothing", "EdtSeiteB", Qt::Key_1, super, "1", "", "", unchanged);
+        row("Super+B on Abbruch presses nothing", "BtnAbbruch", Qt::Key_B, super, "b", "", "",
+            unchanged);
         row("AltGr+Q types @", "EdtSeiteB", Qt::Key_At, altGr, "@", "", "",
             {"3", "4@", "", "", ""});
         row("AltGr+E types €", "EdtSeiteB", Qt::Key(0x20AC), altGr, "€", "", "",
