@@ -2,6 +2,7 @@
 #include "forms.h"
 
 #include "application.h"
+#include "captions.h"
 #include "contrast.h"
 #include "controls.h"
 #include "x11.h"
@@ -137,6 +138,9 @@ void TForm::Loaded() {
     const int measured = MeasureTextHeight(font());
     if (textHeight_ > 0 && measured != textHeight_)
         ScaleBy(measured, textHeight_);
+    // A font without Arial's widths may need more room across than its
+    // height gave it.
+    WidenToFitCaptions(this);
 
     // A single fixed border: the window cannot be dragged to another size.
     setFixedSize(size());
