@@ -56,3 +56,5 @@ orvelkan_font_setup(liberation_urw ${liberation_families} ${urw_families})
 # than Arial's at the height the window scales by.
 orvelkan_font_setup(dejavu ${dejavu_core_families})
 orvelkan_font_setup(nimbus "Nimbus Sans")
+# The fonts the Debian package depends on, alone.
+orvelkan_font_setup(package ${liberation_families} ${dejavu_core_families})

@@ -314,6 +314,14 @@ private slots:
         QVERIFY2(OffCentre(form.geometry()).size() > 0, "the form must not be centred");
     }
 
+    // The desktop's sans font sets the boxes' text, never a typewriter face.
+    void boxTextIsInAProportionalFont() {
+        const SeenBox box = ReadAndDismissBox([] { ShowInformationBox(QStringLiteral("Text")); });
+        QVERIFY(box.seen);
+        const QFontInfo font(box.textFont);
+        QVERIFY2(!font.fixedPitch(), qPrintable(font.family()));
+    }
+
     // Only the lines wider than half the screen wrap: at blanks, and inside a
     // run of digits that has none; nothing of the text is left out.
     void longLinesWrapAtHalfTheScreen_data() {
