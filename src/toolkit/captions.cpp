@@ -43,6 +43,8 @@ bool EveryCaptionFits(const QList<QWidget*>& controls) {
 
 } // namespace
 
+namespace {
+
 void WidenToFitCaptions(QWidget* form) {
     const QList<QWidget*> controls = form->findChildren<QWidget*>();
     // The ratio needed / room of the caption that needs the most.
@@ -78,4 +80,20 @@ void WidenToFitCaptions(QWidget* form) {
         if (EveryCaptionFits(controls))
             return;
     }
+}
+
+// Labels draw their text from the top, so the descenders of a font taller
+// than the label was laid out for would be cut off at its foot.
+void GrowLabelsToTheirLines(QWidget* form) {
+    for (auto* label : form->findChildren<QLabel*>()) {
+        if (const int line = label->sizeHint().height(); label->height() < line)
+            label->resize(label->width(), line);
+    }
+}
+
+} // namespace
+
+void FitCaptions(QWidget* form) {
+    WidenToFitCaptions(form);
+    GrowLabelsToTheirLines(form);
 }

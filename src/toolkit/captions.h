@@ -18,7 +18,9 @@ struct CaptionWidth {
 // other controls.
 std::optional<CaptionWidth> CaptionWidthOf(const QWidget* control);
 
-// Widens the form and its controls, their positions with them, by the least
-// ratio at which every caption fits across; fonts and heights stay as they
-// are. A form whose captions fit already is left as it is.
-void WidenToFitCaptions(QWidget* form);
+// Makes room for every caption of the form: widens the form and its
+// controls, their positions with them, by the least ratio at which every
+// caption fits across, and lets a label shorter than its line grow down to
+// it; fonts, and the rest of the heights, stay as they are. A form whose
+// captions fit already is left as it is.
+void FitCaptions(QWidget* form);

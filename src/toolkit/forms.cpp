@@ -138,9 +138,9 @@ void TForm::Loaded() {
     const int measured = MeasureTextHeight(font());
     if (textHeight_ > 0 && measured != textHeight_)
         ScaleBy(measured, textHeight_);
-    // A font without Arial's widths may need more room across than its
-    // height gave it.
-    WidenToFitCaptions(this);
+    // A font without Arial's metrics may need more room than its height gave
+    // it.
+    FitCaptions(this);
 
     // A single fixed border: the window cannot be dragged to another size.
     setFixedSize(size());

@@ -289,6 +289,26 @@ private slots:
         QCOMPARE(form.second->font().pixelSize(), 12);
     }
 
+    // A label shorter than its line grows down to it, so that descenders
+    // show; its top, and the form's size, stay.
+    void labelsShorterThanTheirLineGrowDown_data() {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("expected"); // 0: the label's line
+        QTest::newRow("taller than its line") << 30 << 30;
+        QTest::newRow("shorter than its line") << 5 << 0;
+    }
+    void labelsShorterThanTheirLineGrowDown() {
+        QFETCH(int, height);
+        QFETCH(int, expected);
+        LabelsForm form(200);
+        const QSize size = form.size();
+        form.first->resize(form.first->width(), height);
+        const int line = form.first->sizeHint().height();
+        form.Loaded();
+        QCOMPARE(form.first->geometry(), QRect(10, 10, 200, expected > 0 ? expected : line));
+        QCOMPARE(form.size(), size);
+    }
+
     // Centred on the screen, not over the main form, which owns the box.
     void informationBoxShowsEachLineCentredOnTheScreen() {
         auto& form = Application()->CreateForm<SampleForm>();
