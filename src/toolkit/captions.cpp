@@ -7,7 +7,19 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <optional>
 #include <vector>
+
+namespace {
+
+// How wide a control's caption is drawn, and how much room the control gives
+// it across: a label's or panel's contents, what a button's style leaves
+// inside its bevel, a group box's width with the caption's inset kept on the
+// right as on the left.
+struct CaptionWidth {
+    int needed;
+    int room;
+};
 
 std::optional<CaptionWidth> CaptionWidthOf(const QWidget* control) {
     const QFontMetrics metrics(control->font());
@@ -30,8 +42,6 @@ std::optional<CaptionWidth> CaptionWidthOf(const QWidget* control) {
     return std::nullopt;
 }
 
-namespace {
-
 bool EveryCaptionFits(const QList<QWidget*>& controls) {
     for (const QWidget* control : controls) {
         if (const auto caption = CaptionWidthOf(control);
@@ -40,10 +50,6 @@ bool EveryCaptionFits(const QList<QWidget*>& controls) {
     }
     return true;
 }
-
-} // namespace
-
-namespace {
 
 void WidenToFitCaptions(QWidget* form) {
     const QList<QWidget*> controls = form->findChildren<QWidget*>();
