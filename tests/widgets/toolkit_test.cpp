@@ -344,7 +344,8 @@ private slots:
 
     // The desktop's sans font sets the boxes' text, never a typewriter face.
     void boxTextIsInAProportionalFont() {
-        const SeenBox box = ReadAndDismissBox([] { ShowInformationBox(QStringLiteral("Text")); });
+        const SeenBox box =
+            ReadAndDismissBox([] { ShowInformationBox(nullptr, QStringLiteral("Text")); });
         QVERIFY(box.seen);
         const QFontInfo font(box.textFont);
         QVERIFY2(!font.fixedPitch(), qPrintable(font.family()));
