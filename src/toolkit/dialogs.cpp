@@ -144,7 +144,6 @@ public:
         : QMessageBox(icon, title, QString(), QMessageBox::Ok, owner), message_(message) {
         setTextFormat(Qt::PlainText);
         setDefaultButton(QMessageBox::Ok);
-        setEscapeButton(QMessageBox::Ok);
         setAccessibleDescription(message);
         // A plain "OK", as message boxes have everywhere else.
         button(QMessageBox::Ok)->setIcon(QIcon());

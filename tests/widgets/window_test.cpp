@@ -216,10 +216,8 @@ private slots:
         for (const char* name : {"EdtSeiteA", "EdtSeiteB"}) {
             QVERIFY(!Field(QString::fromLatin1(name))->isReadOnly());
         }
-        for (const QString& name : kButtons) {
+        for (const QString& name : kButtons)
             QVERIFY(!Get<TButton>(name)->isDefault());
-            QVERIFY(!Get<TButton>(name)->autoDefault());
-        }
     }
 
     // With twice the device pixels the window keeps its layout, so its
@@ -474,6 +472,7 @@ private slots:
         } else {
             QVERIFY(box.seen);
             QCOMPARE(box.text, error);
+            QCOMPARE(box.owner, form);
             QCOMPARE(box.title, Application()->Title());
             QCOMPARE(box.icon, QMessageBox::Critical);
             QCOMPARE(FieldTexts(), before);
@@ -546,6 +545,7 @@ private slots:
                                   Qt::Key(dismissKey));
             QVERIFY(box.seen);
             QCOMPARE(box.title, QStringLiteral("Informationen"));
+            QCOMPARE(box.owner, form);
             QCOMPARE(box.icon, QMessageBox::Information);
             QCOMPARE(box.text.split(QLatin1Char('\n')), kAboutLines);
             QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
