@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "forms.h"
 
+#include "contrast.h"
 #include "form_accessible.h"
 #include "form_palette.h"
 #include "placement.h"
@@ -51,7 +52,7 @@ void ScaleFont(QWidget* widget, int multiplier, int divisor) {
 } // namespace
 
 TForm::TForm(QWidget* parent) : QWidget(parent) {
-    AnnounceFormsAsWindows();
+    AnnounceAsWindows(staticMetaObject);
 }
 
 int TForm::MeasureTextHeight(const QFont& font) {
@@ -74,6 +75,12 @@ void TForm::Loaded() {
     for (auto* child : findChildren<QWidget*>())
         describedColours_.emplace_back(child, OwnColours(child->palette()));
     FollowPalette();
+}
+
+void TForm::FollowPalette() {
+    const bool dark = IsDarkPalette(palette());
+    for (const auto& [control, described] : describedColours_)
+        control->setPalette(dark ? ReadableOnDark(described, palette()) : described);
 }
 
 void TForm::changeEvent(QEvent* event) {
