@@ -389,6 +389,26 @@ private slots:
         QCOMPARE(FocusName(), focus);
     }
 
+    // The window's accelerator letters are its own: typed in a box over it,
+    // they press none of its buttons.
+    void acceleratorLettersInABoxPressNothingBehindIt() {
+        SetFields({QStringLiteral("3x"), QStringLiteral("4"), QStringLiteral("14"),
+                   QStringLiteral("12"), QStringLiteral("5")});
+        const QStringList before = FieldTexts();
+        const auto clicks = WatchButtons();
+        const SeenBox box = ReadAndDismissBox(
+            [&] { Get<TButton>(QStringLiteral("BtnBerechnen"))->click(); }, Qt::Key_Return, 0,
+            [](QWidget* focus) {
+                for (const Qt::Key key : {Qt::Key_A, Qt::Key_S, Qt::Key_B})
+                    QTest::keyClick(focus, key);
+                QTest::keyClick(focus, Qt::Key_A, Qt::AltModifier);
+            });
+        QVERIFY(box.seen);
+        QCOMPARE(clicks->Clicked(), QStringList{QStringLiteral("BtnBerechnen")});
+        QCOMPARE(FieldTexts(), before);
+        QVERIFY(form->isVisible());
+    }
+
     // Qt's own texts, as in a field's context menu, are in the user's language.
     void contextMenuInTheUsersLanguage() {
         const std::unique_ptr<QMenu> menu(
