@@ -16,14 +16,18 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent) {
 
 TGroupBox::TGroupBox(QWidget* parent) : QGroupBox(parent) {}
 
-void TGroupBox::paintEvent(QPaintEvent*) {
+QRect TGroupBox::CaptionRect() const {
     constexpr int kCaptionLeft = 8;
-    QPainter painter(this);
     const QFontMetrics metrics(font());
-    const int frameTop = metrics.height() / 2;
+    return {kCaptionLeft, 0, metrics.horizontalAdvance(title()) + 4, metrics.height()};
+}
+
+void TGroupBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const int frameTop = QFontMetrics(font()).height() / 2;
     qDrawShadeRect(&painter, QRect(0, frameTop, width(), height() - frameTop), palette(), true, 1);
-    // The caption, with a little of the face around it, breaks the frame line.
-    const QRect caption(kCaptionLeft, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());
+    // The caption breaks the frame line.
+    const QRect caption = CaptionRect();
     painter.fillRect(caption, palette().window());
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(caption, Qt::AlignCenter, title());

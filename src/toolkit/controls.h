@@ -32,6 +32,9 @@ class TGroupBox : public QGroupBox {
 public:
     explicit TGroupBox(QWidget* parent = nullptr);
 
+    // Where the caption is drawn, with a little of the face around it.
+    QRect CaptionRect() const;
+
 protected:
     // Drawn here rather than by the style: Qt's styles put the caption above
     // the frame, and Fusion's frame is an image whose loading probes every

@@ -27,8 +27,11 @@ bool IsLineBreak(QChar c) {
 // `maxLines` of them.
 class TextLayout {
 public:
+    // However little room there is, the beginning, the ellipsis and the end.
+    static constexpr qsizetype kFewestLines = 3;
+
     TextLayout(const QFont& font, int width, qsizetype maxLines)
-        : font_(font), width_(width), maxLines_(std::max<qsizetype>(maxLines, 3)),
+        : font_(font), width_(width), maxLines_(std::max(maxLines, kFewestLines)),
           // A line needs at least a pixel a character: more than this many
           // characters of one line would fill every line allowed, so the rest
           // of a longer line is never laid out, however long it is.
@@ -138,6 +141,39 @@ private:
     qsizetype longestLaidOut_;
 };
 
+// The heights a label set up as `like` takes for texts in `font`. A label
+// whose text can be selected lays it out as a document, whose lines are as
+// high as the font's ascent and descent, more than the line spacing where the
+// font's leading is negative; a plain one steps by the line spacing. A probe
+// label takes the same path.
+class LabelHeights {
+public:
+    LabelHeights(const QLabel* like, const QFont& font) {
+        probe_.setFont(font);
+        probe_.setTextFormat(Qt::PlainText);
+        if (like) {
+            probe_.setTextInteractionFlags(like->textInteractionFlags());
+            probe_.setMargin(like->margin());
+            probe_.setIndent(like->indent());
+        }
+    }
+
+    int Of(const QString& text) {
+        probe_.setText(text);
+        return probe_.sizeHint().height();
+    }
+
+    // How many lines of digits fit into `room`.
+    qsizetype LinesIn(int room) {
+        const int first = Of(QStringLiteral("0"));
+        const int step = Of(QStringLiteral("0\n0")) - first;
+        return room < first || step <= 0 ? 0 : 1 + (room - first) / step;
+    }
+
+private:
+    QLabel probe_;
+};
+
 class TMessageBox : public QMessageBox {
 public:
     TMessageBox(QWidget* owner, Icon icon, const QString& title, const QString& message)
@@ -189,11 +225,20 @@ private:
     QString LaidOut(const QFont& font, const QRect& screenArea) const {
         const QWidget* owner = parentWidget();
         const int frameHeight = owner ? owner->frameGeometry().height() - owner->height() : 0;
-        const int lineHeight = QFontMetrics(font).lineSpacing();
-        // Room for the box's margins and its button, taken from the lines.
-        const int chrome = sizeHint().height() + frameHeight;
-        const qsizetype maxLines = std::max(screenArea.height() - chrome, 0) / lineHeight;
-        return TextLayout(font, screenArea.width() / 2, maxLines).Lines(message_);
+        LabelHeights heights(findChild<const QLabel*>(QStringLiteral("qt_msgbox_label")), font);
+        // Room for the text: the screen less the box's margins and its button,
+        // as the box shows them with no text.
+        const int room =
+            screenArea.height() - (sizeHint().height() + frameHeight - heights.Of(QString()));
+        qsizetype maxLines = heights.LinesIn(room);
+        for (;;) {
+            QString text = TextLayout(font, screenArea.width() / 2, maxLines).Lines(message_);
+            const int height = heights.Of(text);
+            if (height <= room || maxLines <= TextLayout::kFewestLines)
+                return text;
+            // Characters from a taller fallback font make their lines taller.
+            maxLines = std::min(maxLines - 1, maxLines * room / height);
+        }
     }
 
     // As wide as the longest line, or as Qt made the box for its caption.

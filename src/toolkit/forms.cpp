@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "forms.h"
 
+#include "captions.h"
 #include "contrast.h"
 #include "form_accessible.h"
 #include "form_palette.h"
@@ -67,6 +68,9 @@ void TForm::Loaded() {
     const int measured = MeasureTextHeight(font());
     if (textHeight_ > 0 && measured != textHeight_)
         ScaleBy(measured, textHeight_);
+    // A font without Arial's metrics may need more room than its height gave
+    // it.
+    FitCaptions(this);
 
     // A single fixed border: the window cannot be dragged to another size.
     setFixedSize(size());

@@ -4,6 +4,7 @@
 // Reading and dismissing the modal message boxes a command opens.
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -18,6 +19,7 @@ struct SeenBox {
     QStringList buttons;
     QRect geometry;
     QString description; // accessible
+    QFont textFont;
     const QWidget* owner = nullptr;
 };
 
@@ -43,6 +45,8 @@ inline SeenBox ReadAndDismissBox(const std::function<void()>& trigger, Qt::Key k
         box.geometry = shown->geometry();
         box.description = shown->accessibleDescription();
         box.owner = shown->parentWidget();
+        if (const auto* label = shown->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            box.textFont = label->font();
         poll.stop();
         // Keys go where the user's would: to the box's focused button.
         QWidget* focus = shown->focusWidget() ? shown->focusWidget() : shown->defaultButton();

@@ -48,6 +48,30 @@ public:
     TButton* button;
 };
 
+// A form of two labels side by side, the first `width` wide, for checking how
+// a form makes room for its captions.
+class LabelsForm : public TForm {
+    Q_OBJECT
+public:
+    explicit LabelsForm(int width) {
+        resize(width + 60, 40);
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(12);
+        first = new TLabel(this);
+        first->setFont(font);
+        first->setText(QStringLiteral("Diagonale:"));
+        first->setGeometry(10, 10, width, 15);
+        second = new TLabel(this);
+        second->setFont(font);
+        second->setText(QStringLiteral("cm"));
+        second->setGeometry(10 + width, 10, 40, 15);
+    }
+    using TForm::Loaded;
+
+    TLabel* first;
+    TLabel* second;
+};
+
 // A widget whose own event handling fails.
 class FailingWidget : public QWidget {
 protected:
@@ -240,6 +264,60 @@ private slots:
         QCOMPARE(form.font().pixelSize(), 6);
     }
 
+    // A caption wider than its control widens the form across, positions and
+    // all, by as little as it needs; heights and fonts stay as they are.
+    void captionsWiderThanTheirControlsWidenTheForm_data() {
+        QTest::addColumn<int>("shortBy"); // pixels of the caption's width
+        QTest::newRow("room to spare") << -10;
+        QTest::newRow("just wide enough") << 0;
+        QTest::newRow("a pixel short") << 1;
+        QTest::newRow("much too narrow") << 30;
+    }
+    void captionsWiderThanTheirControlsWidenTheForm() {
+        QFETCH(int, shortBy);
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(12);
+        const int needed = QFontMetrics(font).horizontalAdvance(QStringLiteral("Diagonale:"));
+        const int width = needed - shortBy;
+        LabelsForm form(width);
+        form.Loaded();
+        if (shortBy <= 0) {
+            QCOMPARE(form.size(), QSize(width + 60, 40));
+            QCOMPARE(form.first->geometry(), QRect(10, 10, width, 15));
+            QCOMPARE(form.second->geometry(), QRect(10 + width, 10, 40, 15));
+        } else {
+            QVERIFY(form.first->width() >= needed);
+            QVERIFY2(form.first->width() <= needed + 1, "widened more than needed");
+            QCOMPARE(form.second->x(), form.first->geometry().right() + 1);
+            QVERIFY(form.width() > width + 60);
+            QCOMPARE(form.height(), 40);
+            QCOMPARE(form.first->geometry().top(), 10);
+            QCOMPARE(form.first->height(), 15);
+        }
+        QCOMPARE(form.first->font().pixelSize(), 12);
+        QCOMPARE(form.second->font().pixelSize(), 12);
+    }
+
+    // A label shorter than its line grows down to it, so that descenders
+    // show; its top, and the form's size, stay.
+    void labelsShorterThanTheirLineGrowDown_data() {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("expected"); // 0: the label's line
+        QTest::newRow("taller than its line") << 30 << 30;
+        QTest::newRow("shorter than its line") << 5 << 0;
+    }
+    void labelsShorterThanTheirLineGrowDown() {
+        QFETCH(int, height);
+        QFETCH(int, expected);
+        LabelsForm form(200);
+        const QSize size = form.size();
+        form.first->resize(form.first->width(), height);
+        const int line = form.first->sizeHint().height();
+        form.Loaded();
+        QCOMPARE(form.first->geometry(), QRect(10, 10, 200, expected > 0 ? expected : line));
+        QCOMPARE(form.size(), size);
+    }
+
     // Centred on the screen, not over the main form, which owns the box.
     void informationBoxShowsEachLineCentredOnTheScreen() {
         auto& form = Application()->CreateForm<SampleForm>();
@@ -263,6 +341,15 @@ private slots:
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
         QVERIFY2(OffCentre(box.geometry).isEmpty(), qPrintable(OffCentre(box.geometry)));
         QVERIFY2(OffCentre(form.geometry()).size() > 0, "the form must not be centred");
+    }
+
+    // The desktop's sans font sets the boxes' text, never a typewriter face.
+    void boxTextIsInAProportionalFont() {
+        const SeenBox box =
+            ReadAndDismissBox([] { ShowInformationBox(nullptr, QStringLiteral("Text")); });
+        QVERIFY(box.seen);
+        const QFontInfo font(box.textFont);
+        QVERIFY2(!font.fixedPitch(), qPrintable(font.family()));
     }
 
     // Only the lines wider than half the screen wrap: at blanks, and inside a

@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <memory>
 
@@ -229,6 +231,48 @@ private slots:
         QCOMPARE(form->devicePixelRatio(), qreal(scale));
         QCOMPARE(form->grab().size(), QSize(310, 391) * scale);
         QCOMPARE(Get("BtnBerechnen")->geometry(), QRect(216, 90, 79, 29));
+    }
+
+    // Whatever font stands in for Arial, no caption is cut: each fits across
+    // and down the room its control draws it in, and each control lies inside
+    // its parent.
+    void everyCaptionFits() {
+        for (const QWidget* control : form->findChildren<QWidget*>()) {
+            const QString name = control->objectName();
+            QVERIFY2(control->parentWidget()->rect().contains(control->geometry()),
+                     qPrintable(name));
+            const QFontMetrics metrics(control->font());
+            QRect room;
+            int across = 0;
+            int down = metrics.height();
+            if (const auto* label = qobject_cast<const QLabel*>(control)) {
+                room = label->contentsRect();
+                across = metrics.horizontalAdvance(label->text());
+                // At the top, the line's descenders are the lowest ink.
+                if (label->alignment() & Qt::AlignTop)
+                    down = metrics.ascent() + metrics.tightBoundingRect(label->text()).bottom() + 1;
+            } else if (const auto* button = qobject_cast<const QPushButton*>(control)) {
+                QStyleOptionButton option;
+                option.initFrom(button);
+                option.text = button->text();
+                room =
+                    button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+                across = metrics.size(Qt::TextShowMnemonic, button->text()).width();
+            } else if (const auto* group = qobject_cast<const TGroupBox*>(control)) {
+                const int inset = group->CaptionRect().left();
+                room = group->rect().adjusted(inset, 0, -inset, 0);
+                across = metrics.horizontalAdvance(group->title());
+            } else {
+                continue;
+            }
+            QVERIFY2(across <= room.width() && down <= room.height(),
+                     qPrintable(QStringLiteral("%1: a caption of %2x%3 in %4x%5")
+                                    .arg(name)
+                                    .arg(across)
+                                    .arg(down)
+                                    .arg(room.width())
+                                    .arg(room.height())));
+        }
     }
 
     void focusOrderWrapsBothWays() {
