@@ -330,7 +330,8 @@ class Desktop(Session):
     def window_property(self, window, name):
         """The property's value as xprop shows it, strings unquoted; None when
         the window does not have it."""
-        shown = self.tool("xprop", "-id", window, "-notype", name).strip()
+        # An empty property shows as "NAME = " and nothing after.
+        shown = self.tool("xprop", "-id", window, "-notype", name).rstrip("\n")
         prefix = f"{name} = "
         if not shown.startswith(prefix):
             return None
@@ -415,8 +416,22 @@ class Desktop(Session):
         wait_until(painted, f"{name} to be painted")
         return grabs[-1]
 
-    def start(self, executable, locale, arguments=()):
-        return Program(self, executable, locale, arguments)
+    def start(self, executable, locale, arguments=(), environment=None):
+        return Program(self, executable, locale, arguments, environment)
+
+    def set_resources(self, resources):
+        """Sets the X resources (RESOURCE_MANAGER, as xrdb would), such as
+        {"Xft.dpi": 120}, for programs started from then on."""
+        text = "".join(f"{name}:\t{value}\n" for name, value in resources.items())
+        self.tool("xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                  text)
+
+    def centre_offset(self, window):
+        """How far the middle of the window with its frame is off the screen's
+        middle, right and down, in pixels (halves included)."""
+        left, top, width, height = self.frame_geometry(window)
+        screen_width, screen_height = self.screen_size()
+        return left + width / 2 - screen_width / 2, top + height / 2 - screen_height / 2
 
 
 @dataclass
@@ -439,10 +454,11 @@ class AccessibleProgram:
     """A program started in a session, as the accessibility bus shows it:
     its application, its main window and the window's fields and buttons."""
 
-    def __init__(self, session, executable, arguments, platform, locale):
+    def __init__(self, session, executable, arguments, platform, locale, environment=None):
         env = {key: value for key, value in os.environ.items()
                if not key.startswith(("QT_", "LC_", "LANG"))}
         env.update(LC_ALL=locale, QT_QPA_PLATFORM=platform, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        env.update(environment or {})
         self.process = session.spawn([executable, *arguments], env=env)
         self.pid = self.process.pid
 
@@ -492,8 +508,8 @@ class Program(AccessibleProgram):
     """The running program on the desktop's X display: its window and its
     accessible tree."""
 
-    def __init__(self, desktop, executable, locale, arguments=()):
-        super().__init__(desktop, executable, arguments, "xcb", locale)
+    def __init__(self, desktop, executable, locale, arguments=(), environment=None):
+        super().__init__(desktop, executable, arguments, "xcb", locale, environment)
         self.desktop = desktop
         self.window = wait_until(lambda: self._running() and desktop.windows_of(self.pid),
                                  f"a window of {executable}")[0]
@@ -546,6 +562,12 @@ class Program(AccessibleProgram):
                   if child.getRoleName() == "label" and child.name]
         return Box(window, self.desktop.window_property(window, "_NET_WM_NAME"),
                    accessible.getRoleName(), accessible.name, "\n".join(labels), accessible)
+
+    def resident_bytes(self):
+        """The program's resident memory, as the kernel counts it."""
+        self._running()
+        pages = int(Path(f"/proc/{self.pid}/statm").read_text().split()[1])
+        return pages * os.sysconf("SC_PAGE_SIZE")
 
     def wait_exit(self):
         try:
