@@ -553,13 +553,28 @@ class Program(AccessibleProgram):
     def __init__(self, desktop, executable, locale, arguments=(), environment=None):
         super().__init__(desktop, executable, arguments, "xcb", locale, environment)
         self.desktop = desktop
-        self.window = wait_until(lambda: self._running() and desktop.windows_of(self.pid),
-                                 f"a window of {executable}")[0]
+        try:
+            self.window = wait_until(lambda: self._running() and desktop.windows_of(self.pid),
+                                     f"a window of {executable}")[0]
+        except AssertionError as error:
+            raise AssertionError(f"{error}; {self._whereabouts()}") from None
         self._find_on_the_bus()
         self.wait_ready()
 
     def field_texts(self):
         return {name: self.text(name) for name in FIELDS}
+
+    def _whereabouts(self):
+        """What a program that shows no window is doing: the windows it made
+        at all, and its main thread's state and the call it waits in."""
+        made = self.desktop.tool("xdotool", "search", "--pid", self.pid, check=False).split()
+        try:
+            state = Path(f"/proc/{self.pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+            waits_in = Path(f"/proc/{self.pid}/wchan").read_text() or "nothing"
+        except OSError:
+            state = waits_in = "unknown"
+        return (f"it has made {len(made)} window(s) with its process id, none shown; its main "
+                f"thread is in state {state}, waiting in {waits_in}")
 
     def wait_ready(self):
         """Waits until the main window takes the keys again: no box is up and
