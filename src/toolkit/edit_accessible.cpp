@@ -1,8 +1,222 @@
 // SPDX-License-Identifier: MIT
 #include "edit_accessible.h"
 
+#include <QTextBoundaryFinder>
+#include <algorithm>
+
+namespace {
+
+constexpr std::pair<int, int> kNoItem{-1, -1};
+
+// Words and sentences have boundaries inside a run of blanks or
+// punctuation; an item ends only where one starts or ends, as in Qt's
+// interfaces, so " " and ". " are items of their own.
+bool IsItemBoundary(const QTextBoundaryFinder& finder) {
+    return finder.boundaryReasons() &
+           (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem);
+}
+
+// Where the item at `position` starts: the nearest boundary where an item
+// starts or ends, at or before it. Each step moves the finder one boundary
+// back, so the walk ends.
+int ItemStart(QTextBoundaryFinder& finder, int position) {
+    finder.setPosition(position);
+    int start = position;
+    while (start > 0 && !(finder.isAtBoundary() && IsItemBoundary(finder)))
+        start = finder.toPreviousBoundary();
+    return std::max(start, 0);
+}
+
+// The item that holds the character at `position` (0 <= position < length).
+std::pair<int, int> ItemAt(QTextBoundaryFinder& finder, int position, int length) {
+    const int start = ItemStart(finder, position);
+    finder.setPosition(start);
+    int end = finder.toNextBoundary();
+    while (end > 0 && end < length && !IsItemBoundary(finder))
+        end = finder.toNextBoundary();
+    return {start, end > 0 ? std::min(end, length) : length};
+}
+
+} // namespace
+
 QAccessibleInterface* TEditAccessible::Factory(const QString& className, QObject* object) {
     if (className == QLatin1String("TEdit") && object && object->isWidgetType())
         return new TEditAccessible(static_cast<TEdit*>(object));
     return nullptr;
+}
+
+void* TEditAccessible::interface_cast(QAccessible::InterfaceType type) {
+    if (type == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface*>(this);
+    if (type == QAccessible::EditableTextInterface)
+        return static_cast<QAccessibleEditableTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QString TEditAccessible::text(QAccessible::Text type) const {
+    return type == QAccessible::Value ? Edit()->text() : QAccessibleWidget::text(type);
+}
+
+void TEditAccessible::setText(QAccessible::Text type, const QString& text) {
+    if (type != QAccessible::Value)
+        QAccessibleWidget::setText(type, text);
+    else if (!Edit()->isReadOnly())
+        Edit()->Replace(0, characterCount(), text);
+}
+
+QAccessible::State TEditAccessible::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.readOnly = Edit()->isReadOnly();
+    state.editable = !state.readOnly;
+    state.selectableText = true;
+    return state;
+}
+
+void TEditAccessible::selection(int index, int* start, int* end) const {
+    *start = *end = 0;
+    if (index == 0 && Edit()->hasSelectedText()) {
+        *start = Edit()->selectionStart();
+        *end = Edit()->selectionEnd();
+    }
+}
+
+int TEditAccessible::selectionCount() const {
+    return Edit()->hasSelectedText() ? 1 : 0;
+}
+
+void TEditAccessible::addSelection(int start, int end) {
+    setSelection(0, start, end);
+}
+
+void TEditAccessible::removeSelection(int index) {
+    if (index == 0)
+        Edit()->deselect();
+}
+
+void TEditAccessible::setSelection(int index, int start, int end) {
+    if (index == 0)
+        Edit()->setSelection(start, end);
+}
+
+int TEditAccessible::cursorPosition() const {
+    return Edit()->cursorPosition();
+}
+
+void TEditAccessible::setCursorPosition(int position) {
+    Edit()->setCursorPosition(position);
+}
+
+QString TEditAccessible::text(int start, int end) const {
+    const QString& text = Edit()->text();
+    if (end < 0 || end > text.size())
+        end = int(text.size());
+    start = std::clamp(start, 0, end);
+    return text.mid(start, end - start);
+}
+
+int TEditAccessible::characterCount() const {
+    return int(Edit()->text().size());
+}
+
+QRect TEditAccessible::characterRect(int offset) const {
+    const QRect rect = Edit()->CharacterRect(offset);
+    return rect.isEmpty() ? rect : QRect(Edit()->mapToGlobal(rect.topLeft()), rect.size());
+}
+
+int TEditAccessible::offsetAtPoint(const QPoint& point) const {
+    return Edit()->PositionAt(Edit()->mapFromGlobal(point));
+}
+
+void TEditAccessible::scrollToSubstring(int, int end) {
+    Edit()->setCursorPosition(end);
+}
+
+QString TEditAccessible::attributes(int, int* start, int* end) const {
+    *start = 0;
+    *end = characterCount();
+    return QString();
+}
+
+QString TEditAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType type,
+                                          int* start, int* end) const {
+    return Answer(Find(Item::Before, offset, type), start, end);
+}
+
+QString TEditAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                                         int* end) const {
+    return Answer(Find(Item::After, offset, type), start, end);
+}
+
+QString TEditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                                      int* end) const {
+    return Answer(Find(Item::At, offset, type), start, end);
+}
+
+TEditAccessible::Range TEditAccessible::Find(Item which, int offset,
+                                             QAccessible::TextBoundaryType type) const {
+    const QString& text = Edit()->text();
+    const int length = int(text.size());
+    if (offset == -2)
+        offset = Edit()->cursorPosition();
+    else if (offset == -1)
+        offset = length;
+    if (length == 0 || offset < 0 || offset > length)
+        return kNoItem;
+
+    QTextBoundaryFinder::BoundaryType finderType;
+    switch (type) {
+    case QAccessible::CharBoundary:
+        finderType = QTextBoundaryFinder::Grapheme;
+        break;
+    case QAccessible::WordBoundary:
+        finderType = QTextBoundaryFinder::Word;
+        break;
+    case QAccessible::SentenceBoundary:
+        finderType = QTextBoundaryFinder::Sentence;
+        break;
+    default:
+        // The field shows one line, line breaks as blanks: its line and its
+        // paragraph are the whole text.
+        return which == Item::At ? Range{0, length} : kNoItem;
+    }
+
+    // No item starts at the end; the one before it ends at the last item
+    // boundary, as in Qt's interfaces (before trailing blanks).
+    QTextBoundaryFinder finder(finderType, text);
+    switch (which) {
+    case Item::At:
+        return offset < length ? ItemAt(finder, offset, length) : kNoItem;
+    case Item::Before: {
+        const int start = ItemStart(finder, offset);
+        return start > 0 ? ItemAt(finder, start - 1, length) : kNoItem;
+    }
+    case Item::After: {
+        const int end = offset < length ? ItemAt(finder, offset, length).second : length;
+        return end < length ? ItemAt(finder, end, length) : kNoItem;
+    }
+    }
+    return kNoItem;
+}
+
+QString TEditAccessible::Answer(Range range, int* start, int* end) const {
+    *start = range.first;
+    *end = range.second;
+    return range.first < 0 ? QString()
+                           : Edit()->text().mid(range.first, range.second - range.first);
+}
+
+void TEditAccessible::deleteText(int start, int end) {
+    replaceText(start, end, QString());
+}
+
+void TEditAccessible::insertText(int offset, const QString& text) {
+    replaceText(offset, offset, text);
+}
+
+void TEditAccessible::replaceText(int start, int end, const QString& text) {
+    if (Edit()->isReadOnly())
+        return;
+    end = std::clamp(end, 0, characterCount());
+    start = std::clamp(start, 0, end);
+    Edit()->Replace(start, end - start, text);
 }

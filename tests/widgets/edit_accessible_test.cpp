@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: MIT
+// The edit field as a screen reader reads it: words, sentences and
+// characters around any offset, compared with what Qt's own line edit
+// answers wherever that answer comes at all.
+
+#include "edit.h"
+
+#include <QAccessible>
+#include <QAccessibleTextInterface>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextBoundaryFinder>
+#include <memory>
+
+namespace {
+
+struct Answer {
+    QString text;
+    int start;
+    int end;
+    bool operator==(const Answer&) const = default;
+};
+
+QByteArray Shown(const Answer& answer) {
+    return QStringLiteral("[%1, %2) \"%3\"")
+        .arg(answer.start)
+        .arg(answer.end)
+        .arg(answer.text)
+        .toUtf8();
+}
+
+// For QCOMPARE.
+char* toString(const Answer& answer) {
+    return qstrdup(Shown(answer).constData());
+}
+
+enum class Query { Before, At, After };
+
+Answer Ask(QAccessibleTextInterface* text, Query query, int offset,
+           QAccessible::TextBoundaryType type) {
+    Answer answer{QString(), -7, -7};
+    switch (query) {
+    case Query::Before:
+        answer.text = text->textBeforeOffset(offset, type, &answer.start, &answer.end);
+        break;
+    case Query::At:
+        answer.text = text->textAtOffset(offset, type, &answer.start, &answer.end);
+        break;
+    case Query::After:
+        answer.text = text->textAfterOffset(offset, type, &answer.start, &answer.end);
+        break;
+    }
+    return answer;
+}
+
+// Whether an item (a word, a sentence) starts at the text's start. Where
+// none does, Qt's walk back from offset 0 goes past the start, and its walk
+// forward from there never ends.
+bool StartsItem(const QString& text, QAccessible::TextBoundaryType type) {
+    QTextBoundaryFinder finder(type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
+                                                                 : QTextBoundaryFinder::Sentence,
+                               text);
+    return finder.boundaryReasons() &
+           (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem);
+}
+
+const QAccessible::TextBoundaryType kTypes[] = {
+    QAccessible::CharBoundary,      QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+    QAccessible::ParagraphBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Answer)
+
+class EditAccessibleTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> window;
+    TEdit* edit = nullptr;
+    QLineEdit* reference = nullptr;
+
+    QAccessibleTextInterface* Text(QWidget* widget) const {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        return accessible ? accessible->textInterface() : nullptr;
+    }
+
+private slots:
+    void init() {
+        window = std::make_unique<QWidget>();
+        edit = new TEdit(window.get());
+        edit->setGeometry(10, 10, 200, 23);
+        reference = new QLineEdit(window.get());
+        reference->setGeometry(10, 40, 200, 23);
+        window->resize(220, 70);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void cleanup() { window.reset(); }
+
+    // Every boundary type at every offset from before the start to past the
+    // end, the caret (-2) and the end (-1) among them, as Qt's line edit
+    // answers, but where Qt's answer never comes (words and sentences at the
+    // end, and at the start before a blank), where it starts an empty item at
+    // -1 (before the first item), and
+    // for lines in a text with line breaks, which the field shows as one line.
+    void itemsAroundOffsetsAsQtsLineEdit_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("caret");
+        QTest::newRow("empty") << QString() << 0;
+        QTest::newRow("words") << QStringLiteral("ab cd") << 5;
+        QTest::newRow("caret inside a word") << QStringLiteral("ab cd") << 1;
+        QTest::newRow("blanks and punctuation") << QStringLiteral("  Hi.  Yo! x ") << 4;
+        QTest::newRow("sentences") << QStringLiteral("Eins. Zwei? Drei!") << 17;
+        QTest::newRow("combining mark, emoji, flag")
+            << QStringLiteral("e\u0301 \U0001F600x \U0001F1E9\U0001F1EA.") << 1;
+        QTest::newRow("right to left") << QStringLiteral("\u05E9\u05DC\u05D5\u05DD abc") << 2;
+        QTest::newRow("lone surrogates")
+            << (QStringLiteral("a") + QChar(0xD800) + u'b' + QChar(0xDC00) + u' ' + QChar(0xD83D))
+            << 2;
+        QTest::newRow("decimal number") << QStringLiteral("12,5 cm") << 2;
+    }
+    void itemsAroundOffsetsAsQtsLineEdit() {
+        QFETCH(QString, text);
+        QFETCH(int, caret);
+        edit->setText(text);
+        edit->setCursorPosition(caret);
+        reference->setText(text);
+        reference->setCursorPosition(caret);
+        QAccessibleTextInterface* ours = Text(edit);
+        QAccessibleTextInterface* qts = Text(reference);
+        QVERIFY(ours && qts);
+        const int length = int(text.size());
+        const Answer none{QString(), -1, -1};
+        for (QAccessible::TextBoundaryType type : kTypes) {
+            for (int offset = -3; offset <= length + 1; ++offset) {
+                const int resolved = offset == -1 ? length : offset == -2 ? caret : offset;
+                for (Query query : {Query::Before, Query::At, Query::After}) {
+                    const QByteArray where = QStringLiteral("type %1, offset %2, query %3")
+                                                 .arg(type)
+                                                 .arg(offset)
+                                                 .arg(int(query))
+                                                 .toUtf8();
+                    const Answer found = Ask(ours, query, offset, type);
+                    const bool qtNeverAnswers =
+                        query == Query::At && length > 0 &&
+                        (resolved == length || (resolved == 0 && !StartsItem(text, type))) &&
+                        (type == QAccessible::WordBoundary ||
+                         type == QAccessible::SentenceBoundary);
+                    if (qtNeverAnswers) {
+                        // Nothing starts at the end; the leading blanks are an item.
+                        const bool answered = resolved == length
+                                                  ? found == none
+                                                  : found.start == 0 && found.end > 0 &&
+                                                        found.text == text.left(found.end);
+                        QVERIFY2(answered, (where + ": got " + Shown(found)).constData());
+                        continue;
+                    }
+                    Answer expected = Ask(qts, query, offset, type);
+                    if (expected.start == -1 && expected.end == 0)
+                        expected = none;
+                    if (!(found == expected))
+                        QFAIL((where + ": got " + Shown(found) + ", Qt's line edit " +
+                               Shown(expected))
+                                  .constData());
+                }
+            }
+        }
+    }
+
+    // The field is one line: line breaks and paragraph separators do not
+    // split its line or its paragraph, whatever offset is asked.
+    void lineIsTheWholeText() {
+        const QString text = QStringLiteral("a\nb\u2029c");
+        edit->setText(text);
+        QAccessibleTextInterface* ours = Text(edit);
+        for (QAccessible::TextBoundaryType type :
+             {QAccessible::LineBoundary, QAccessible::ParagraphBoundary}) {
+            for (int offset : {-2, -1, 0, 1, 2, 3, 4, 5}) {
+                QCOMPARE(Ask(ours, Query::At, offset, type), (Answer{text, 0, 5}));
+                QCOMPARE(Ask(ours, Query::Before, offset, type), (Answer{QString(), -1, -1}));
+                QCOMPARE(Ask(ours, Query::After, offset, type), (Answer{QString(), -1, -1}));
+            }
+        }
+    }
+
+    // What a screen reader asks as the user moves by words to the end and
+    // back: each word, and nothing at the end, in a long text too.
+    void wordsAtTheCaretAsItMoves() {
+        edit->setText(QStringLiteral("ab cd") + QString(100000, u'x'));
+        QAccessibleTextInterface* ours = Text(edit);
+        const int length = ours->characterCount();
+        QCOMPARE(Ask(ours, Query::At, length, QAccessible::WordBoundary),
+                 (Answer{QString(), -1, -1}));
+        QCOMPARE(Ask(ours, Query::Before, length, QAccessible::WordBoundary).start, 3);
+        QCOMPARE(Ask(ours, Query::At, -1, QAccessible::SentenceBoundary),
+                 (Answer{QString(), -1, -1}));
+        QCOMPARE(Ask(ours, Query::At, 0, QAccessible::WordBoundary),
+                 (Answer{QStringLiteral("ab"), 0, 2}));
+        QCOMPARE(Ask(ours, Query::After, 0, QAccessible::WordBoundary),
+                 (Answer{QStringLiteral(" "), 2, 3}));
+    }
+};
+
+QTEST_MAIN(EditAccessibleTest)
+
+#include "edit_accessible_test.moc"
