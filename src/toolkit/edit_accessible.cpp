@@ -1,8 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "edit_accessible.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QPointer>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <climits>
+#include <optional>
 
 namespace {
 
@@ -37,12 +45,141 @@ std::pair<int, int> ItemAt(QTextBoundaryFinder& finder, int position, int length
     return {start, end > 0 ? std::min(end, length) : length};
 }
 
+// Where Qt's bridge serves every accessible object on the accessibility bus.
+const QString kObjectsPath = QStringLiteral("/org/a11y/atspi/accessible");
+
+int Argument(const QDBusMessage& message, int index) {
+    const QList<QVariant> arguments = message.arguments();
+    return index < arguments.size() ? arguments.at(index).toInt() : 0;
+}
+
+// Stands between the accessibility bus and Qt's bridge, which answers
+// everything else. Qt 6.4's bridge computes a range's extents in a loop over
+// the offsets it is sent, however many (4·10^9 for INT_MIN..INT_MAX, and
+// INT_MAX itself never ends the loop), and answers "done" to every edit of
+// a read-only field; the guard clamps the range first and answers the edits
+// of this program's fields itself.
+class BusGuard : public QDBusVirtualObject {
+public:
+    explicit BusGuard(QDBusVirtualObject* bridge) : QDBusVirtualObject(bridge), bridge_(bridge) {}
+
+    QString introspect(const QString& path) const override {
+        return bridge_ ? bridge_->introspect(path) : QString();
+    }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& bus) override {
+        if (!bridge_)
+            return false;
+        QAccessibleInterface* target = Target(message);
+        if (target && message.interface() == QLatin1String("org.a11y.atspi.Text") &&
+            message.member() == QLatin1String("GetRangeExtents") && target->textInterface()) {
+            const int count = target->textInterface()->characterCount();
+            QList<QVariant> arguments = message.arguments();
+            if (arguments.size() == 3) {
+                arguments[0] = std::clamp(arguments[0].toInt(), 0, count);
+                arguments[1] = std::clamp(arguments[1].toInt(), -1, count);
+                QDBusMessage clamped = message;
+                clamped.setArguments(arguments);
+                return bridge_->handleMessage(clamped, bus);
+            }
+        }
+        auto* field = dynamic_cast<TEditAccessible*>(target);
+        if (field && message.interface() == QLatin1String("org.a11y.atspi.EditableText")) {
+            if (const std::optional<bool> done = Edit(field, message)) {
+                bus.send(message.createReply(*done));
+                return true;
+            }
+        }
+        return bridge_->handleMessage(message, bus);
+    }
+
+private:
+    // The object a call is for: its path ends in the interface's unique id.
+    static QAccessibleInterface* Target(const QDBusMessage& message) {
+        if (message.type() != QDBusMessage::MethodCallMessage)
+            return nullptr;
+        const QString path = message.path();
+        if (!path.startsWith(kObjectsPath + u'/'))
+            return nullptr;
+        bool number = false;
+        const uint id = QStringView(path).mid(kObjectsPath.size() + 1).toUInt(&number);
+        return number ? QAccessible::accessibleInterface(id) : nullptr;
+    }
+
+    // An edit's success as the bus reports it; nothing for calls left to Qt.
+    static std::optional<bool> Edit(TEditAccessible* field, const QDBusMessage& message) {
+        const QString member = message.member();
+        const QList<QVariant> arguments = message.arguments();
+        const bool readOnly = field->state().readOnly;
+        if (member == QLatin1String("SetTextContents") && arguments.size() == 1) {
+            if (!readOnly)
+                field->replaceText(0, field->characterCount(), arguments.at(0).toString());
+        } else if (member == QLatin1String("InsertText") && arguments.size() == 3) {
+            const QString text = arguments.at(1).toString();
+            if (!readOnly)
+                field->insertText(Argument(message, 0),
+                                  text.left(std::clamp(Argument(message, 2), 0, int(text.size()))));
+        } else if (member == QLatin1String("DeleteText") && arguments.size() == 2) {
+            if (!readOnly)
+                field->deleteText(Argument(message, 0), Argument(message, 1));
+        } else if (member == QLatin1String("CutText") && arguments.size() == 2) {
+            if (!readOnly) {
+                const int start = Argument(message, 0), end = Argument(message, 1);
+                QGuiApplication::clipboard()->setText(field->text(start, end));
+                field->deleteText(start, end);
+            }
+        } else if (member == QLatin1String("PasteText") && arguments.size() == 1) {
+            if (!readOnly)
+                field->insertText(Argument(message, 0), QGuiApplication::clipboard()->text());
+        } else {
+            return std::nullopt;
+        }
+        return !readOnly;
+    }
+
+    QPointer<QDBusVirtualObject> bridge_;
+};
+
+// Puts the guard in front of Qt's bridge once the bridge serves the bus.
+void GuardBus() {
+    QDBusConnection bus(QStringLiteral("a11y"));
+    static QPointer<BusGuard> guard;
+    if (!bus.isConnected() || (guard && bus.objectRegisteredAt(kObjectsPath) == guard))
+        return;
+    auto* bridge = qobject_cast<QDBusVirtualObject*>(bus.objectRegisteredAt(kObjectsPath));
+    if (!bridge)
+        return;
+    bus.unregisterObject(kObjectsPath, QDBusConnection::UnregisterTree);
+    guard = new BusGuard(bridge);
+    if (!bus.registerVirtualObject(kObjectsPath, guard, QDBusConnection::SubPath)) {
+        delete guard;
+        bus.registerVirtualObject(kObjectsPath, bridge, QDBusConnection::SubPath);
+    }
+}
+
+// Qt's bridge registers itself on the bus right after it turns
+// accessibility on, so the guard comes a turn of the event loop later.
+class BusWatch : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override {
+        if (active)
+            QMetaObject::invokeMethod(qApp, &GuardBus, Qt::QueuedConnection);
+    }
+};
+
 } // namespace
 
 QAccessibleInterface* TEditAccessible::Factory(const QString& className, QObject* object) {
-    if (className == QLatin1String("TEdit") && object && object->isWidgetType())
-        return new TEditAccessible(static_cast<TEdit*>(object));
-    return nullptr;
+    if (className != QLatin1String("TEdit") || !object || !object->isWidgetType())
+        return nullptr;
+    static const bool watching = [] {
+        static BusWatch watch;
+        QAccessible::installActivationObserver(&watch);
+        watch.accessibilityActiveChanged(QAccessible::isActive());
+        return true;
+    }();
+    Q_UNUSED(watching);
+    return new TEditAccessible(static_cast<TEdit*>(object));
 }
 
 void* TEditAccessible::interface_cast(QAccessible::InterfaceType type) {
@@ -95,7 +232,7 @@ void TEditAccessible::removeSelection(int index) {
 
 void TEditAccessible::setSelection(int index, int start, int end) {
     if (index == 0)
-        Edit()->setSelection(start, end);
+        Edit()->setSelection(Snapped(start), Snapped(end));
 }
 
 int TEditAccessible::cursorPosition() const {
@@ -103,7 +240,7 @@ int TEditAccessible::cursorPosition() const {
 }
 
 void TEditAccessible::setCursorPosition(int position) {
-    Edit()->setCursorPosition(position);
+    Edit()->setCursorPosition(Snapped(position));
 }
 
 QString TEditAccessible::text(int start, int end) const {
@@ -119,19 +256,26 @@ int TEditAccessible::characterCount() const {
 }
 
 QRect TEditAccessible::characterRect(int offset) const {
-    const QRect rect = Edit()->CharacterRect(offset);
+    const QRect rect = Edit()->CharacterRect(Clamped(offset));
     return rect.isEmpty() ? rect : QRect(Edit()->mapToGlobal(rect.topLeft()), rect.size());
 }
 
 int TEditAccessible::offsetAtPoint(const QPoint& point) const {
-    return Edit()->PositionAt(Edit()->mapFromGlobal(point));
+    // In 64 bits: a point far off the screen overflows an int once moved.
+    const QPoint origin = Edit()->mapToGlobal(QPoint(0, 0));
+    const auto local = [](int global, int origin) {
+        return int(std::clamp<qint64>(qint64(global) - origin, INT_MIN / 2, INT_MAX / 2));
+    };
+    return Clamped(
+        Edit()->PositionAt(QPoint(local(point.x(), origin.x()), local(point.y(), origin.y()))));
 }
 
 void TEditAccessible::scrollToSubstring(int, int end) {
-    Edit()->setCursorPosition(end);
+    Edit()->setCursorPosition(Snapped(end));
 }
 
 QString TEditAccessible::attributes(int, int* start, int* end) const {
+    // The field has no attributes: one run over the whole text.
     *start = 0;
     *end = characterCount();
     return QString();
@@ -216,7 +360,21 @@ void TEditAccessible::insertText(int offset, const QString& text) {
 void TEditAccessible::replaceText(int start, int end, const QString& text) {
     if (Edit()->isReadOnly())
         return;
-    end = std::clamp(end, 0, characterCount());
-    start = std::clamp(start, 0, end);
+    end = Clamped(end);
+    start = std::min(Clamped(start), end);
     Edit()->Replace(start, end - start, text);
+}
+
+int TEditAccessible::Clamped(int offset) const {
+    return std::clamp(offset, 0, characterCount());
+}
+
+int TEditAccessible::Snapped(int offset) const {
+    const QString& text = Edit()->text();
+    offset = Clamped(offset);
+    if (offset == 0 || offset == text.size())
+        return offset;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(offset);
+    return finder.isAtBoundary() ? offset : std::max(int(finder.toPreviousBoundary()), 0);
 }

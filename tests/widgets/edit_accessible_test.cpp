@@ -8,9 +8,11 @@
 #include <QAccessible>
 #include <QAccessibleTextInterface>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextBoundaryFinder>
+#include <climits>
 #include <memory>
 
 namespace {
@@ -199,6 +201,85 @@ private slots:
                  (Answer{QStringLiteral("ab"), 0, 2}));
         QCOMPARE(Ask(ours, Query::After, 0, QAccessible::WordBoundary),
                  (Answer{QStringLiteral(" "), 2, 3}));
+    }
+
+    // Numbers far outside the text are read as its nearest end, at once, and
+    // positions inside a character as its start. The text is long enough for
+    // the field to lay out only its end, where an offset of INT_MIN once
+    // overflowed on its way to the laid-out stretch.
+    void numbersOutsideTheTextAreItsEnds() {
+        const QString text = QString(3000, u'a') + QStringLiteral("\U0001F600b");
+        const int length = int(text.size());
+        edit->setText(text);
+        QAccessibleTextInterface* ours = Text(edit);
+        QCOMPARE(ours->characterRect(INT_MIN), ours->characterRect(0));
+        QCOMPARE(ours->characterRect(INT_MAX), ours->characterRect(length));
+        QVERIFY(!ours->characterRect(INT_MAX).isEmpty());
+        for (const QPoint point : {QPoint(INT_MIN, INT_MIN), QPoint(INT_MAX, INT_MAX),
+                                   QPoint(INT_MIN, INT_MAX), QPoint(INT_MAX, 0)}) {
+            const int offset = ours->offsetAtPoint(point);
+            QVERIFY2(offset >= 0 && offset <= length, QByteArray::number(offset).constData());
+        }
+        QCOMPARE(ours->text(INT_MIN, INT_MAX), text);
+        int start = -7, end = -7;
+        ours->attributes(INT_MIN, &start, &end);
+        QCOMPARE((std::pair{start, end}), (std::pair{0, length}));
+
+        ours->setSelection(0, INT_MIN, INT_MAX);
+        QCOMPARE((std::pair{edit->selectionStart(), edit->selectionEnd()}), (std::pair{0, length}));
+        ours->setSelection(0, 3001, INT_MIN);
+        QCOMPARE((std::pair{edit->selectionStart(), edit->selectionEnd()}), (std::pair{0, 3000}));
+        ours->removeSelection(INT_MAX);
+        ours->setCursorPosition(INT_MIN);
+        QCOMPARE(ours->cursorPosition(), 0);
+        ours->setCursorPosition(3001);
+        QCOMPARE(ours->cursorPosition(), 3000);
+        ours->scrollToSubstring(INT_MIN, INT_MAX);
+        QCOMPARE(ours->cursorPosition(), length);
+        ours->selection(INT_MIN, &start, &end);
+        QCOMPARE((std::pair{start, end}), (std::pair{0, 0}));
+    }
+
+    // What an input method composes is not the field's text: no offset given
+    // out counts it.
+    void composingTextIsNoOffset() {
+        edit->setText(QStringLiteral("ab"));
+        edit->setFocus();
+        QInputMethodEvent composing(QStringLiteral("xxxxxxxx"), {});
+        QApplication::sendEvent(edit, &composing);
+        QAccessibleTextInterface* ours = Text(edit);
+        const QPoint farRight = edit->mapToGlobal(QPoint(edit->width() - 3, edit->height() / 2));
+        QCOMPARE(ours->offsetAtPoint(farRight), 2);
+        QCOMPARE(ours->characterCount(), 2);
+    }
+
+    // Edits with any numbers change only the text between the nearest ends.
+    void editsAtNumbersOutsideTheText_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("whole text")
+            << INT_MIN << INT_MAX << QStringLiteral("z") << QStringLiteral("z");
+        QTest::newRow("append") << INT_MAX << INT_MAX << QStringLiteral("y")
+                                << QStringLiteral("ab cdy");
+        QTest::newRow("prepend") << INT_MIN << INT_MIN << QStringLiteral("x")
+                                 << QStringLiteral("xab cd");
+        QTest::newRow("ends swapped") << INT_MAX << INT_MIN << QString() << QStringLiteral("ab cd");
+        QTest::newRow("start past the end")
+            << 7 << 2 << QStringLiteral("-") << QStringLiteral("ab- cd");
+        QTest::newRow("end past the end") << 3 << 99 << QString() << QStringLiteral("ab ");
+    }
+    void editsAtNumbersOutsideTheText() {
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        edit->setText(QStringLiteral("ab cd"));
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(edit);
+        accessible->editableTextInterface()->replaceText(start, end, text);
+        QCOMPARE(edit->text(), expected);
+        QVERIFY(edit->cursorPosition() >= 0 && edit->cursorPosition() <= expected.size());
     }
 };
 
