@@ -3,6 +3,7 @@
 
 #include "controls.h"
 #include "dialogs.h"
+#include "environment_check.h"
 #include "exception.h"
 #include "x11.h"
 
@@ -96,6 +97,7 @@ void DisplayOpened() {
 // QApplication keeps a reference to the argument count: one for the name, none
 // when the program was started without one.
 int& StartingQt(int argc, char** argv) {
+    ExitOnUnusableScaleFactor(argc > 0 ? argv[0] : nullptr);
     HoldMessagesWhileOpening(argc > 0 ? argv[0] : nullptr);
     static int count;
     count = argc > 0 ? 1 : 0;
