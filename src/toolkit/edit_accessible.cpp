@@ -45,6 +45,34 @@ std::pair<int, int> ItemAt(QTextBoundaryFinder& finder, int position, int length
     return {start, end > 0 ? std::min(end, length) : length};
 }
 
+// The stretch of text around a position that boundaries are looked for in,
+// so that a query costs the same in a text of any length (the boundary
+// finder reads its whole text first, and Thai words come from a dictionary):
+// an item longer than this is cut at the stretch's edge.
+constexpr int kAround = 4096;
+
+struct Around {
+    Around(QTextBoundaryFinder::BoundaryType type, const QString& whole, int position)
+        : from(std::max(0, position - kAround)), text(whole.mid(from, 2 * kAround)),
+          finder(type, text) {}
+    int from;
+    QString text;
+    QTextBoundaryFinder finder;
+};
+
+std::pair<int, int> ItemAtOffset(QTextBoundaryFinder::BoundaryType type, const QString& text,
+                                 int position) {
+    Around around(type, text, position);
+    const auto [start, end] =
+        ItemAt(around.finder, position - around.from, int(around.text.size()));
+    return {around.from + start, around.from + end};
+}
+
+int ItemStartAt(QTextBoundaryFinder::BoundaryType type, const QString& text, int position) {
+    Around around(type, text, position);
+    return around.from + ItemStart(around.finder, position - around.from);
+}
+
 // Where Qt's bridge serves every accessible object on the accessibility bus.
 const QString kObjectsPath = QStringLiteral("/org/a11y/atspi/accessible");
 
@@ -326,17 +354,16 @@ TEditAccessible::Range TEditAccessible::Find(Item which, int offset,
 
     // No item starts at the end; the one before it ends at the last item
     // boundary, as in Qt's interfaces (before trailing blanks).
-    QTextBoundaryFinder finder(finderType, text);
     switch (which) {
     case Item::At:
-        return offset < length ? ItemAt(finder, offset, length) : kNoItem;
+        return offset < length ? ItemAtOffset(finderType, text, offset) : kNoItem;
     case Item::Before: {
-        const int start = ItemStart(finder, offset);
-        return start > 0 ? ItemAt(finder, start - 1, length) : kNoItem;
+        const int start = ItemStartAt(finderType, text, offset);
+        return start > 0 ? ItemAtOffset(finderType, text, start - 1) : kNoItem;
     }
     case Item::After: {
-        const int end = offset < length ? ItemAt(finder, offset, length).second : length;
-        return end < length ? ItemAt(finder, end, length) : kNoItem;
+        const int end = offset < length ? ItemAtOffset(finderType, text, offset).second : length;
+        return end < length ? ItemAtOffset(finderType, text, end) : kNoItem;
     }
     }
     return kNoItem;
@@ -374,7 +401,10 @@ int TEditAccessible::Snapped(int offset) const {
     offset = Clamped(offset);
     if (offset == 0 || offset == text.size())
         return offset;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(offset);
-    return finder.isAtBoundary() ? offset : std::max(int(finder.toPreviousBoundary()), 0);
+    // A character's cluster is decided by what comes just before it, or by the
+    // run of flags or emoji it ends, all far shorter than this stretch.
+    const int from = std::max(0, offset - 64);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.mid(from, 128));
+    finder.setPosition(offset - from);
+    return finder.isAtBoundary() ? offset : from + std::max(int(finder.toPreviousBoundary()), 0);
 }

@@ -187,20 +187,29 @@ private slots:
     }
 
     // What a screen reader asks as the user moves by words to the end and
-    // back: each word, and nothing at the end, in a long text too.
+    // back, in a text of 120,000 units: each word, and nothing at the end. A
+    // word longer than the stretch looked at around an offset (4096 units on
+    // either side) is cut at the stretch's edge, so that each query costs the
+    // same however long the text.
     void wordsAtTheCaretAsItMoves() {
-        edit->setText(QStringLiteral("ab cd") + QString(100000, u'x'));
+        edit->setText(QStringLiteral("ab cd ").repeated(20000));
         QAccessibleTextInterface* ours = Text(edit);
         const int length = ours->characterCount();
         QCOMPARE(Ask(ours, Query::At, length, QAccessible::WordBoundary),
                  (Answer{QString(), -1, -1}));
-        QCOMPARE(Ask(ours, Query::Before, length, QAccessible::WordBoundary).start, 3);
+        QCOMPARE(Ask(ours, Query::Before, length, QAccessible::WordBoundary),
+                 (Answer{QStringLiteral("cd"), length - 3, length - 1}));
         QCOMPARE(Ask(ours, Query::At, -1, QAccessible::SentenceBoundary),
                  (Answer{QString(), -1, -1}));
-        QCOMPARE(Ask(ours, Query::At, 0, QAccessible::WordBoundary),
-                 (Answer{QStringLiteral("ab"), 0, 2}));
-        QCOMPARE(Ask(ours, Query::After, 0, QAccessible::WordBoundary),
-                 (Answer{QStringLiteral(" "), 2, 3}));
+        QCOMPARE(Ask(ours, Query::At, 60000, QAccessible::WordBoundary),
+                 (Answer{QStringLiteral("ab"), 60000, 60002}));
+        QCOMPARE(Ask(ours, Query::After, 60000, QAccessible::WordBoundary),
+                 (Answer{QStringLiteral(" "), 60002, 60003}));
+
+        edit->setText(QString(100000, u'x'));
+        const Answer word = Ask(ours, Query::At, 50000, QAccessible::WordBoundary);
+        QVERIFY(word.start <= 50000 && word.end > 50000);
+        QCOMPARE_LE(word.end - word.start, 2 * 4096);
     }
 
     // Numbers far outside the text are read as its nearest end, at once, and
