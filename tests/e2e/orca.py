@@ -4,18 +4,15 @@ program while a user types "ab cd" into each side and moves by words (Ctrl+Left,
 Ctrl+Right, Home, End) in every field: after each field the program still
 answers over AT-SPI and a key still types. Orca's log (kept with the
 screenshots) shows that it read the word at the caret after each move, the
-text's end included. Registers as skipped where orca is not installed."""
+text's end included. Skipped where orca is not installed (tests/e2e/CMakeLists.txt)."""
 
-import shutil
 import subprocess
-import sys
 import tempfile
 from dataclasses import dataclass
 from pathlib import Path
 
 import harness
 
-SKIPPED = 77  # ctest's SKIP_RETURN_CODE for this test
 TEXT = "ab cd"
 
 
@@ -98,9 +95,6 @@ CASES = [MoveByWords(name, name in ("Seite a:", "Seite b:")) for name in harness
 
 def test():
     arguments = harness.parser(__doc__).parse_args()
-    if not shutil.which("orca"):
-        print("skipped: orca, the screen reader, is not installed (Debian's package orca)")
-        sys.exit(SKIPPED)
     with tempfile.TemporaryDirectory(prefix="orvelkan-orca-") as prefs, \
             harness.Desktop(arguments.artifacts, "orca") as desktop:
         log = Path(arguments.artifacts) / "orca-debug.log"
