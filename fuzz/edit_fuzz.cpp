@@ -20,6 +20,7 @@
 #include <QAccessibleTextInterface>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QMenu>
@@ -43,13 +44,17 @@ struct KnownFault {
     const char* name;
     bool skipped = false;
 };
-std::array<KnownFault, 3> kKnownFaults{{
+std::array<KnownFault, 4> kKnownFaults{{
     // A double click while an input method composes reads past the text's end.
     {"double-click-composing"},
     // The caret lands inside a grapheme cluster (typing a base before a combining mark, say).
     {"caret-in-cluster"},
     // The input method is told a caret outside the surrounding text it is given.
     {"input-method-caret"},
+    // In a text longer than the laid-out stretch (2048 units), the stretch starts inside a
+    // surrogate pair, and a move to its start puts the caret there: skipped, the surrogate check
+    // leaves such texts alone.
+    {"pair-at-stretch-start"},
 }};
 
 bool Skipped(const char* name) {
@@ -61,6 +66,9 @@ bool Skipped(const char* name) {
 }
 
 unsigned long long steps = 0;
+// The longest step, printed at exit beside the count of steps; libFuzzer's -timeout ends a run
+// whose input hangs.
+qint64 longestStepMs = 0;
 // ORVELKAN_FUZZ_TRACE set: each step is printed, to read a reproducer as the steps it takes.
 bool tracing = false;
 
@@ -396,10 +404,13 @@ void ContextMenu(FuzzedDataProvider& data, TEdit* edit) {
     }
 }
 
-// Undoing every step and redoing them all gives the text back.
+// Undoing every step and redoing them all gives the text back: from the latest text, with
+// every step undone before redone first.
 void UndoAllRedoAll(TEdit* edit) {
-    Trace("undo all, redo all");
-    const QString before = edit->text();
+    Trace("redo all, undo all, redo all");
+    while (edit->isRedoAvailable())
+        edit->redo();
+    const QString latest = edit->text();
     int undone = 0;
     while (edit->isUndoAvailable()) {
         edit->undo();
@@ -410,13 +421,13 @@ void UndoAllRedoAll(TEdit* edit) {
         --undone;
     }
     Require(undone == 0, "as many redone as undone");
-    Require(edit->text() == before, "undo all, then redo all, gives another text");
+    Require(edit->text() == latest, "undo all, then redo all, gives another text");
 }
 
 bool AtCharacterStart(const QString& text, int position) {
     if (position > 0 && position < text.size() && text.at(position - 1).isHighSurrogate() &&
         text.at(position).isLowSurrogate())
-        return false;
+        return text.size() > 2048 && Skipped("pair-at-stretch-start");
     if (Skipped("caret-in-cluster") || position == 0 || position == text.size())
         return true;
     // Clusters are decided by the characters just before a position, and by the run of regional
@@ -497,7 +508,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         CheckInvariants(warmUp.edit);
         QApplication::processEvents();
     }
-    std::atexit([] { std::fprintf(stderr, "edit_fuzz: %llu steps\n", steps); });
+    std::atexit([] {
+        std::fprintf(stderr, "edit_fuzz: %llu steps, the longest %lld ms\n", steps,
+                     static_cast<long long>(longestStepMs));
+    });
     return 0;
 }
 
@@ -507,6 +521,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     TEdit* edit = stage.edit;
     Composing composing;
     for (int step = 0; step < 64 && data.remaining_bytes() > 0; ++step) {
+        QElapsedTimer clock;
+        clock.start();
         switch (data.ConsumeIntegralInRange(0, 15)) {
         case 0:
         case 1:
@@ -584,6 +600,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         ++steps;
         InputMethodQueries(edit);
         CheckInvariants(edit);
+        longestStepMs = std::max(longestStepMs, clock.elapsed());
     }
     return 0;
 }

@@ -85,8 +85,9 @@ int Argument(const QDBusMessage& message, int index) {
 // everything else. Qt 6.4's bridge computes a range's extents in a loop over
 // the offsets it is sent, however many (4·10^9 for INT_MIN..INT_MAX, and
 // INT_MAX itself never ends the loop), and answers "done" to every edit of
-// a read-only field; the guard clamps the range first and answers the edits
-// of this program's fields itself.
+// a read-only field (and pads an inserted text to any length it is sent); the
+// guard clamps the range first and answers the edits of this program's
+// fields itself.
 class BusGuard : public QDBusVirtualObject {
 public:
     explicit BusGuard(QDBusVirtualObject* bridge) : QDBusVirtualObject(bridge), bridge_(bridge) {}
@@ -168,7 +169,8 @@ private:
     QPointer<QDBusVirtualObject> bridge_;
 };
 
-// Puts the guard in front of Qt's bridge once the bridge serves the bus.
+// Puts the guard in front of Qt's bridge once the bridge serves the bus (on
+// the connection Qt's bridge names "a11y").
 void GuardBus() {
     QDBusConnection bus(QStringLiteral("a11y"));
     static QPointer<BusGuard> guard;
