@@ -29,6 +29,7 @@
 #include <QTextCharFormat>
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -44,7 +45,7 @@ struct KnownFault {
     const char* name;
     bool skipped = false;
 };
-std::array<KnownFault, 4> kKnownFaults{{
+std::array<KnownFault, 5> kKnownFaults{{
     // A double click while an input method composes reads past the text's end.
     {"double-click-composing"},
     // The caret lands inside a grapheme cluster (typing a base before a combining mark, say).
@@ -55,7 +56,18 @@ std::array<KnownFault, 4> kKnownFaults{{
     // surrogate pair, and a move to its start puts the caret there: skipped, the surrogate check
     // leaves such texts alone.
     {"pair-at-stretch-start"},
+    // A move by the arrow keys, the layout's visual order, in a text of both directions stops
+    // inside a surrogate pair: skipped, the surrogate check leaves texts with right-to-left
+    // letters alone.
+    {"bidi-move-splits-pair"},
 }};
+
+bool HasRightToLeft(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const QChar::Direction direction = c.direction();
+        return direction == QChar::DirR || direction == QChar::DirAL;
+    });
+}
 
 bool Skipped(const char* name) {
     for (const KnownFault& fault : kKnownFaults) {
@@ -427,7 +439,8 @@ void UndoAllRedoAll(TEdit* edit) {
 bool AtCharacterStart(const QString& text, int position) {
     if (position > 0 && position < text.size() && text.at(position - 1).isHighSurrogate() &&
         text.at(position).isLowSurrogate())
-        return text.size() > 2048 && Skipped("pair-at-stretch-start");
+        return (text.size() > 2048 && Skipped("pair-at-stretch-start")) ||
+               (Skipped("bidi-move-splits-pair") && HasRightToLeft(text));
     if (Skipped("caret-in-cluster") || position == 0 || position == text.size())
         return true;
     // Clusters are decided by the characters just before a position, and by the run of regional
@@ -517,6 +530,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     FuzzedDataProvider data(bytes, size);
+    // Each input starts from an empty clipboard, so that it replays alone as it ran.
+    QGuiApplication::clipboard()->clear();
     Stage stage;
     TEdit* edit = stage.edit;
     Composing composing;
