@@ -45,7 +45,7 @@ struct KnownFault {
     const char* name;
     bool skipped = false;
 };
-std::array<KnownFault, 5> kKnownFaults{{
+std::array<KnownFault, 6> kKnownFaults{{
     // A double click while an input method composes reads past the text's end.
     {"double-click-composing"},
     // The caret lands inside a grapheme cluster (typing a base before a combining mark, say).
@@ -53,21 +53,20 @@ std::array<KnownFault, 5> kKnownFaults{{
     // The input method is told a caret outside the surrounding text it is given.
     {"input-method-caret"},
     // In a text longer than the laid-out stretch (2048 units), the stretch starts inside a
-    // surrogate pair, and a move to its start puts the caret there: skipped, the surrogate check
-    // leaves such texts alone.
+    // surrogate pair, and a move to its start puts the caret there.
     {"pair-at-stretch-start"},
-    // A move by the arrow keys, the layout's visual order, in a text of both directions stops
-    // inside a surrogate pair: skipped, the surrogate check leaves texts with right-to-left
-    // letters alone.
-    {"bidi-move-splits-pair"},
+    // A move by Left or Right, the layout's visual order, stops inside a surrogate pair of a flag
+    // or an emoji sequence.
+    {"visual-move-splits-pair"},
+    // An edit (typing, deleting, pasting, undoing) joins a lone high and a lone low surrogate
+    // into a pair around the caret.
+    {"edit-joins-lone-surrogates"},
 }};
 
-bool HasRightToLeft(const QString& text) {
-    return std::any_of(text.begin(), text.end(), [](QChar c) {
-        const QChar::Direction direction = c.direction();
-        return direction == QChar::DirR || direction == QChar::DirAL;
-    });
-}
+// What the last step did to the field, to tell which known fault a caret inside a surrogate pair
+// comes from.
+enum class StepKind { VisualMove, Edit, Other };
+StepKind lastStep = StepKind::Other;
 
 bool Skipped(const char* name) {
     for (const KnownFault& fault : kKnownFaults) {
@@ -203,6 +202,9 @@ void PressKey(FuzzedDataProvider& data, TEdit* edit) {
     const Qt::Key key = keys[data.ConsumeIntegralInRange<std::size_t>(0, std::size(keys) - 1)];
     const Qt::KeyboardModifiers modifiers = TakeModifiers(data);
     Trace("key", QKeySequence(int(modifiers) | key).toString().toUtf8());
+    const bool visual = (key == Qt::Key_Left || key == Qt::Key_Right) &&
+                        !(modifiers & (Qt::ControlModifier | Qt::AltModifier));
+    lastStep = visual ? StepKind::VisualMove : StepKind::Edit;
     QTest::keyClick(edit, key, modifiers);
 }
 
@@ -436,13 +438,21 @@ void UndoAllRedoAll(TEdit* edit) {
     Require(edit->text() == latest, "undo all, then redo all, gives another text");
 }
 
-bool AtCharacterStart(const QString& text, int position) {
+// Where a position lies: at a character's start, inside one, or inside one as a known fault that
+// the run looks past puts it.
+enum class Place { Start, Inside, InsideKnown };
+
+Place PlaceOf(const QString& text, int position) {
     if (position > 0 && position < text.size() && text.at(position - 1).isHighSurrogate() &&
-        text.at(position).isLowSurrogate())
-        return (text.size() > 2048 && Skipped("pair-at-stretch-start")) ||
-               (Skipped("bidi-move-splits-pair") && HasRightToLeft(text));
+        text.at(position).isLowSurrogate()) {
+        const bool known =
+            (text.size() > 2048 && Skipped("pair-at-stretch-start")) ||
+            (lastStep == StepKind::VisualMove && Skipped("visual-move-splits-pair")) ||
+            (lastStep == StepKind::Edit && Skipped("edit-joins-lone-surrogates"));
+        return known ? Place::InsideKnown : Place::Inside;
+    }
     if (Skipped("caret-in-cluster") || position == 0 || position == text.size())
-        return true;
+        return Place::Start;
     // Clusters are decided by the characters just before a position, and by the run of regional
     // indicators or emoji it ends; a stretch of 64 units holds every cluster the dictionary makes,
     // and keeps the check short in a text of a megabyte.
@@ -451,10 +461,12 @@ bool AtCharacterStart(const QString& text, int position) {
         QTextBoundaryFinder::Grapheme,
         QStringView(text).mid(from, std::min<qsizetype>(128, text.size() - from)).toString());
     clusters.setPosition(position - from);
-    return clusters.isAtBoundary();
+    return clusters.isAtBoundary() ? Place::Start : Place::Inside;
 }
 
-void CheckInvariants(TEdit* edit) {
+// Checks what always holds; false where the field has reached a known fault that the run looks
+// past, after which the input's further steps are not run.
+bool CheckInvariants(TEdit* edit) {
     const QString& text = edit->text();
     const int length = int(text.size());
     const int caret = edit->cursorPosition();
@@ -464,14 +476,18 @@ void CheckInvariants(TEdit* edit) {
             "the selection outside the text");
     Require(edit->hasSelectedText() == (edit->selectionStart() != edit->selectionEnd()),
             "hasSelectedText");
-    // Only the ends of the selection need checking: each is the caret or the anchor.
-    Require(AtCharacterStart(text, caret), "the caret inside a character");
-    Require(AtCharacterStart(text, edit->selectionStart()) &&
-                AtCharacterStart(text, edit->selectionEnd()),
-            "a selection end inside a character");
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(edit);
     Require(accessible->textInterface()->characterCount() == length, "characterCount");
     Require(accessible->textInterface()->cursorPosition() == caret, "the screen reader's caret");
+    // Only the ends of the selection need checking: each is the caret or the anchor.
+    bool known = false;
+    for (const int end : {caret, edit->selectionStart(), edit->selectionEnd()}) {
+        const Place place = PlaceOf(text, end);
+        Require(place != Place::Inside, end == caret ? "the caret inside a character"
+                                                     : "a selection end inside a character");
+        known = known || place == Place::InsideKnown;
+    }
+    return !known;
 }
 
 struct Stage {
@@ -518,7 +534,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         Stage warmUp;
         warmUp.edit->setText(OddText(19) + OddText(12));
         InputMethodQueries(warmUp.edit);
-        CheckInvariants(warmUp.edit);
+        Require(CheckInvariants(warmUp.edit), "the first field holds its invariants");
         QApplication::processEvents();
     }
     std::atexit([] {
@@ -538,6 +554,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     for (int step = 0; step < 64 && data.remaining_bytes() > 0; ++step) {
         QElapsedTimer clock;
         clock.start();
+        // Anything that may change the text counts as an edit; setting it is not one.
+        lastStep = StepKind::Edit;
         switch (data.ConsumeIntegralInRange(0, 15)) {
         case 0:
         case 1:
@@ -558,6 +576,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         case 8: {
             const QString text = TakeText(data);
             Trace("setText", Shown(text));
+            lastStep = StepKind::Other;
             edit->setText(text);
             break;
         }
@@ -614,8 +633,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                            QByteArray::number(edit->selectionEnd()));
         ++steps;
         InputMethodQueries(edit);
-        CheckInvariants(edit);
+        const bool goOn = CheckInvariants(edit);
         longestStepMs = std::max(longestStepMs, clock.elapsed());
+        if (!goOn)
+            break;
     }
     return 0;
 }
