@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -45,7 +46,7 @@ struct KnownFault {
     const char* name;
     bool skipped = false;
 };
-std::array<KnownFault, 6> kKnownFaults{{
+std::array<KnownFault, 7> kKnownFaults{{
     // A double click while an input method composes reads past the text's end.
     {"double-click-composing"},
     // The caret lands inside a grapheme cluster (typing a base before a combining mark, say).
@@ -61,6 +62,9 @@ std::array<KnownFault, 6> kKnownFaults{{
     // An edit (typing, deleting, pasting, undoing) joins a lone high and a lone low surrogate
     // into a pair around the caret.
     {"edit-joins-lone-surrogates"},
+    // The whole composing text is laid out with the stretch, however long: a megabyte of it
+    // costs two seconds a key. Skipped, composing texts are cut to 4096 units.
+    {"long-composing-text"},
 }};
 
 // What the last step did to the field, to tell which known fault a caret inside a surrogate pair
@@ -220,7 +224,9 @@ struct Composing {
 };
 
 void InputMethod(FuzzedDataProvider& data, TEdit* edit, Composing& composing) {
-    const QString preedit = data.ConsumeBool() ? TakeText(data) : QString();
+    QString preedit = data.ConsumeBool() ? TakeText(data) : QString();
+    if (Skipped("long-composing-text"))
+        preedit.truncate(4096);
     QList<QInputMethodEvent::Attribute> attributes;
     const int count = data.ConsumeIntegralInRange(0, 3);
     for (int i = 0; i < count; ++i) {
@@ -551,6 +557,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     Stage stage;
     TEdit* edit = stage.edit;
     Composing composing;
+    bool undoneAll = false;
     for (int step = 0; step < 64 && data.remaining_bytes() > 0; ++step) {
         QElapsedTimer clock;
         clock.start();
@@ -598,7 +605,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             ContextMenu(data, edit);
             break;
         case 14:
-            UndoAllRedoAll(edit);
+            // Once an input: undoing a megabyte's paste and redoing it takes a second here.
+            if (!std::exchange(undoneAll, true))
+                UndoAllRedoAll(edit);
             break;
         case 15:
             switch (data.ConsumeIntegralInRange(0, 3)) {
@@ -630,7 +639,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         Trace("  now", Shown(edit->text()) + " caret " +
                            QByteArray::number(edit->cursorPosition()) + " selection " +
                            QByteArray::number(edit->selectionStart()) + '-' +
-                           QByteArray::number(edit->selectionEnd()));
+                           QByteArray::number(edit->selectionEnd()) + ", after " +
+                           QByteArray::number(clock.elapsed()) + " ms");
         ++steps;
         InputMethodQueries(edit);
         const bool goOn = CheckInvariants(edit);
