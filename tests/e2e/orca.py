@@ -2,9 +2,9 @@
 """Orca, Debian's screen reader, with speech and braille off, reading the
 program while a user types "ab cd" into each side and moves by words (Ctrl+Left,
 Ctrl+Right, Home, End) in every field: after each field the program still
-answers over AT-SPI and a key still types. Orca's log (kept with the
-screenshots) shows that it read the word at the caret after each move, the
-text's end included. Skipped where orca is not installed (tests/e2e/CMakeLists.txt)."""
+answers over AT-SPI and a key still types. Orca reads the word at the caret
+after each move, the text's end included; its log is kept with the screenshots
+(orca-debug.log). Skipped where orca is not installed (tests/e2e/CMakeLists.txt)."""
 
 import subprocess
 import tempfile
@@ -30,10 +30,7 @@ def start_orca(desktop, prefs, log):
                        "Orca on the accessibility bus")
 
 
-@dataclass
 class Context(harness.Context):
-    log: Path
-
     def expect_answering(self, name):
         """The program answers AT-SPI and a typed key arrives in the field."""
         program = self.program
@@ -100,7 +97,7 @@ def test():
         log = Path(arguments.artifacts) / "orca-debug.log"
         start_orca(desktop, prefs, log)
         program = desktop.start(arguments.program, "de_DE.UTF-8")
-        harness.run_cases(CASES, Context(program, log))
+        harness.run_cases(CASES, Context(program))
 
 
 if __name__ == "__main__":
