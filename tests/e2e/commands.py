@@ -80,9 +80,13 @@ class Calculate:
         print(f"     error box up {time.monotonic() - started:.2f} s after Alt+B")
         context.desktop.expect_on_screen(box)
         # Without a caption, Qt names the box to a screen reader by its text.
-        harness.expect_equal((box.caption, box.role, box.name),
-                             (context.title, "alert", context.title or box.text),
-                             "the error box's caption, role and accessible name")
+        harness.expect_equal((box.caption, context.desktop.property_type(box.window, "_NET_WM_NAME"),
+                              context.desktop.window_property(box.window, "WM_NAME"), box.role,
+                              box.name),
+                             (context.title, "UTF8_STRING", context.title, "alert",
+                              context.title or box.text),
+                             "the error box's caption (_NET_WM_NAME, its type, WM_NAME), role and "
+                             "accessible name")
         if not re.fullmatch(self.error, box.text):
             raise AssertionError(f"the error box says {box.text!r}, not /{self.error}/")
         if self.screenshot:
@@ -336,8 +340,8 @@ LINKED = [
     Shown("the taskbar entry named by the link's title, the caption as ever", taskbar_names,
           ("Rechner", "Rechner", harness.CAPTION)),
     Shown("the client area's size, not -qwindowgeometry's",
-          lambda context: context.desktop.window_geometry(context.program.window)[2:],
-          (310, 391)),
+          lambda context: harness.client_area(context.desktop, context.program.window),
+          harness.DESIGNED_CLIENT_AREA),
     Shown("centred with its frame, not where -qwindowgeometry puts it",
           lambda context: context.desktop.off_centre(context.program.window), (0, 0)),
     Shown("the style sheet is not read: nothing red",
