@@ -16,6 +16,7 @@
 #include <QStyleHints>
 #include <QStyleOptionFrame>
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -166,14 +167,14 @@ void TEdit::Replace(int position, int length, const QString& text) {
 void TEdit::DeleteSelection() {
     if (!hasSelectedText())
         return;
+    // A step of its own, which typing in its place joins, as in QLineEdit.
     control_.Separate();
-    Change(selectionStart(), selectionEnd() - selectionStart(), QString(), Kind::Other);
+    Change(selectionStart(), selectionEnd() - selectionStart(), QString(), Kind::RemovingSelection);
 }
 
 bool TEdit::Change(int position, int length, const QString& text, Kind kind) {
     const int oldCursor = control_.cursor(), oldAnchor = control_.anchor();
-    position = std::clamp(position, 0, control_.size());
-    length = std::clamp(length, 0, control_.size() - position);
+    std::tie(position, length) = control_.WholeRange(position, length);
     const QString removed =
         QAccessible::isActive() ? control_.text().mid(position, length) : QString();
     if (!control_.Replace(position, length, text, kind))
@@ -461,13 +462,13 @@ bool TEdit::HandleKey(QKeyEvent* event) {
         DeleteSelection();
     } else if (is(Key::DeleteStartOfWord) ||
                (event->key() == Qt::Key_Backspace && (event->modifiers() & Qt::ControlModifier))) {
-        const int start = control_.PreviousWord(cursor);
-        control_.Separate();
-        Change(start, cursor - start, QString(), Kind::Other);
+        // As QLineEdit: the word is selected, then the selection deleted,
+        // so that undo selects it again.
+        control_.SetSelection(cursor, control_.PreviousWord(cursor));
+        DeleteSelection();
     } else if (is(Key::DeleteEndOfWord)) {
-        const int end = control_.NextWord(cursor);
-        control_.Separate();
-        Change(cursor, end - cursor, QString(), Kind::Other);
+        control_.SetSelection(cursor, control_.NextWord(cursor));
+        DeleteSelection();
     } else if (is(Key::Delete)) {
         Change(cursor, control_.NextCharacter(cursor) - cursor, QString(), Kind::Deleting);
     } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & Qt::AltModifier)) {
@@ -476,7 +477,7 @@ bool TEdit::HandleKey(QKeyEvent* event) {
         const bool pair = cursor >= 2 && text.at(cursor - 1).isLowSurrogate() &&
                           text.at(cursor - 2).isHighSurrogate();
         const int length = std::min(cursor, pair ? 2 : 1);
-        Change(cursor - length, length, QString(), Kind::Deleting);
+        Change(cursor - length, length, QString(), Kind::Backspacing);
     } else {
         return false;
     }

@@ -2,6 +2,7 @@
 #include "edit_control.h"
 
 #include <QTextBoundaryFinder>
+#include <tuple>
 
 namespace {
 
@@ -43,43 +44,47 @@ QString TEditControl::selectedText() const {
 }
 
 void TEditControl::MoveCursor(int position, bool select) {
-    cursor_ = ClusterStart(position);
+    position = ClusterStart(position);
+    if (position != cursor_)
+        separated_ = true;
+    cursor_ = position;
     if (!select)
         anchor_ = cursor_;
-    separated_ = true;
 }
 
 void TEditControl::SetSelection(int anchor, int cursor) {
-    anchor_ = ClusterStart(anchor);
-    cursor_ = ClusterStart(cursor);
-    separated_ = true;
+    anchor = ClusterStart(anchor);
+    cursor = ClusterStart(cursor);
+    if (anchor != anchor_ || cursor != cursor_)
+        separated_ = true;
+    anchor_ = anchor;
+    cursor_ = cursor;
 }
 
 bool TEditControl::Replace(int position, int length, const QString& text, Kind kind) {
-    position = Clamp(position);
-    length = std::clamp(length, 0, size() - position);
+    std::tie(position, length) = WholeRange(position, length);
     if (length == 0 && text.isEmpty())
         return false;
-    const auto contiguous = [&](const Change& last) {
-        if (kind == Kind::Typing)
-            return length == 0 && last.position + last.insertedLength == position;
-        return text.isEmpty() && (position + length == last.position || position == last.position);
+    // A step joined grows by a change that touches the text it made.
+    const auto joins = [&](const Change& last) {
+        return (last.kind == kind || last.kind == Kind::RemovingSelection) &&
+               last.kind != Kind::Other && position <= last.position + last.insertedLength &&
+               position + length >= last.position;
     };
-    const bool merge = !separated_ && kind != Kind::Other && !undo_.empty() &&
-                       undo_.back().kind == kind && contiguous(undo_.back());
-    QString removed = text_.mid(position, length);
-    if (merge) {
+    if (!separated_ && kind != Kind::Other && !undo_.empty() && joins(undo_.back())) {
         Change& last = undo_.back();
-        last.insertedLength += int(text.size());
-        if (position + length == last.position) {
-            last.removed.prepend(removed);
-            last.position = position;
-        } else {
-            last.removed.append(removed);
-        }
+        last.kind = kind;
+        const int end = last.position + last.insertedLength;
+        if (position < last.position)
+            last.removed.prepend(QStringView(text_).mid(position, last.position - position));
+        if (position + length > end)
+            last.removed.append(QStringView(text_).mid(end, position + length - end));
+        const int from = std::min(last.position, position);
+        last.insertedLength = std::max(end, position + length) - from - length + int(text.size());
+        last.position = from;
     } else {
-        undo_.push_back(
-            {position, std::move(removed), int(text.size()), QString(), cursor_, anchor_, kind});
+        undo_.push_back({position, text_.mid(position, length), int(text.size()), QString(),
+                         cursor_, anchor_, kind});
     }
     redo_.clear();
     text_.replace(position, length, text);
@@ -91,6 +96,23 @@ bool TEditControl::Replace(int position, int length, const QString& text, Kind k
                             ? after
                             : NextBoundary(QTextBoundaryFinder::Grapheme, after);
     return true;
+}
+
+std::pair<int, int> TEditControl::WholeRange(int position, int length) const {
+    position = Clamp(position);
+    length = std::clamp(length, 0, size() - position);
+    // No half of a surrogate pair is left behind (an accent may go alone, as Backspace takes it).
+    const auto splits = [this](int at) {
+        return at > 0 && at < size() && text_.at(at).isLowSurrogate() &&
+               text_.at(at - 1).isHighSurrogate();
+    };
+    if (splits(position)) {
+        --position;
+        ++length;
+    }
+    if (splits(position + length))
+        ++length;
+    return {position, length};
 }
 
 bool TEditControl::Undo(Undone* undone) {
@@ -228,7 +250,7 @@ int TEditControl::NextWord(int position) const {
         QTextLayout words(text_.mid(position, high - position));
         const int found = position + words.nextCursorPosition(0, QTextLayout::SkipWords);
         if (found < high || high == size())
-            return ClusterStart(found);
+            return IsBoundary(QTextBoundaryFinder::Grapheme, found) ? found : NextCharacter(found);
     }
 }
 

@@ -25,8 +25,10 @@
 // it gives out are never outside 0..length.
 class TEditControl {
 public:
-    // How a change joins the one before it in a single step to undo.
-    enum class Kind { Typing, Deleting, Other };
+    // How a change joins the one before it in a single step to undo, as in
+    // QLineEdit: a run of typing, of Backspace or of Delete is one step, and
+    // a selection's removal joins the run that follows it in its place.
+    enum class Kind { Typing, Backspacing, Deleting, RemovingSelection, Other };
 
     const QString& text() const noexcept { return text_; }
     int size() const noexcept { return int(text_.size()); }
@@ -43,10 +45,14 @@ public:
     void MoveCursor(int position, bool select);
     void SetSelection(int anchor, int cursor);
 
-    // Replaces `length` units from `position` with `text`; typing and
-    // deleting one character after another is one step to undo. Returns
-    // whether the text changed.
+    // Replaces `length` units from `position` with `text`, joining the step
+    // before it by `kind` unless the caret moved or Separate() came between
+    // (Kind::Other is always a step of its own). Returns whether the text
+    // changed.
     bool Replace(int position, int length, const QString& text, Kind kind = Kind::Other);
+    // The range Replace() takes for these numbers: inside the text, no
+    // surrogate pair split.
+    std::pair<int, int> WholeRange(int position, int length) const;
     // The next change starts a step of its own.
     void Separate() noexcept { separated_ = true; }
     bool isUndoAvailable() const noexcept { return !undo_.empty(); }
@@ -110,7 +116,7 @@ private:
         QString inserted; // while undone
         int cursorBefore = 0;
         int anchorBefore = 0;
-        Kind kind = Kind::Other;
+        Kind kind = Kind::Other; // of the change last joined
     };
 
     int Clamp(int position) const noexcept { return std::clamp(position, 0, size()); }
