@@ -786,8 +786,11 @@ void TEdit::paintEvent(QPaintEvent* event) {
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
 
     const QTextLayout& layout = control_.Layout();
-    const QRect contents = ContentsRect();
-    const QRect clip = contents.intersected(event->rect());
+    // Clipped as QLineEdit clips, to the frame's inside: its margins show
+    // the edges of characters scrolled past.
+    const QRect clip = style()
+                           ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
+                           .intersected(event->rect());
     painter.setClipRect(clip);
     QList<QTextLayout::FormatRange> selections;
     const int stretchEnd = control_.StretchStart() + int(control_.StretchText().size());

@@ -168,6 +168,9 @@ void TEditControl::FindDirection(int from, int to) {
     strong_ = -1;
     for (int i = from; i < to; ++i) {
         char32_t c = text_.at(i).unicode();
+        // Digits and blanks, what a long paste is made of, at the cost of a compare.
+        if (c < 0x80 && !((c | 0x20) >= 'a' && (c | 0x20) <= 'z'))
+            continue;
         if (QChar::isHighSurrogate(c) && i + 1 < to && text_.at(i + 1).isLowSurrogate())
             c = QChar::surrogateToUcs4(text_.at(i), text_.at(i + 1));
         const QChar::Direction direction = QChar::direction(c);

@@ -325,21 +325,63 @@ private slots:
             // Undo all, then redo as many steps: the text comes back, in both.
             const QString last = ours->text();
             int undone = 0;
+            int theirsUndone = 0;
             for (; ours->isUndoAvailable(); ++undone)
                 ours->undo();
-            while (theirs->isUndoAvailable())
+            for (; theirs->isUndoAvailable(); ++theirsUndone)
                 theirs->undo();
             const QString where = QStringLiteral("seed %1: %2, then undo all and redo all")
                                       .arg(seed)
                                       .arg(log.join(QStringLiteral(", ")));
             QVERIFY2(ours->text() == theirs->text(), qPrintable(where));
-            for (int i = 0; i < undone; ++i) {
+            for (int i = 0; i < undone; ++i)
                 ours->redo();
+            for (int i = 0; i < theirsUndone; ++i)
                 theirs->redo();
-            }
-            QVERIFY2(ours->text() == last && theirs->text() == last, qPrintable(where));
+            QVERIFY2(ours->text() == last,
+                     qPrintable(where + QStringLiteral(": TEdit ") + ours->text()));
+            QVERIFY2(theirs->text() == last,
+                     qPrintable(where + QStringLiteral(": QLineEdit ") + theirs->text()));
         }
         qInfo("%d steps ran clean, %d with an intended difference", clean, intended);
+    }
+
+    // The field looks as QLineEdit does, at every scale it is run at: the
+    // text in the same pixels, scrolled by whole pixels, and the caret where
+    // QLineEdit puts it.
+    void looksLikeQLineEdit_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("atEnd");
+        QTest::newRow("short") << QStringLiteral("12,5 cm²") << true;
+        QTest::newRow("long, at its end") << QStringLiteral("1234567890 ").repeated(8) << true;
+        QTest::newRow("long, from its start") << QStringLiteral("1234567890 ").repeated(8) << false;
+        QTest::newRow("emoji and accents") << QStringLiteral("1😀 é ñ 7") << true;
+    }
+    void looksLikeQLineEdit() {
+        QFETCH(QString, text);
+        QFETCH(bool, atEnd);
+        for (QWidget* field : {static_cast<QWidget*>(ours), static_cast<QWidget*>(theirs)})
+            field->setProperty("readOnly", false);
+        ours->setText(text);
+        theirs->setText(text);
+        if (!atEnd) {
+            ours->setCursorPosition(0);
+            theirs->setCursorPosition(0);
+        }
+        ours->clearFocus();
+        theirs->clearFocus();
+        // QLineEdit scrolls as it paints.
+        const QImage mine = ours->grab().toImage();
+        const QImage oracle = theirs->grab().toImage();
+        // QLineEdit's answer spans 5 pixels left of its caret.
+        const QRect caret = ours->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QRect theirCaret = theirs->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QCOMPARE(caret.x(), theirCaret.x() + 5);
+        if (mine != oracle) {
+            mine.save(QStringLiteral("looks-TEdit.png"));
+            oracle.save(QStringLiteral("looks-QLineEdit.png"));
+        }
+        QVERIFY(mine == oracle);
     }
 };
 
