@@ -7,13 +7,15 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 # Packages the program needs to build and run; dpkg-dev gives Debian's build flags and
-# the package's library dependencies, librsvg2-bin renders the icons.
+# the package's library dependencies, librsvg2-bin renders the icons. The fonts are the
+# package's: Arial's metric twin for the window, a sans font for the desktop's text.
 BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libxcb1-dev fonts-liberation
-                dpkg-dev librsvg2-bin qt6-wayland qt6-translations-l10n)
+                fonts-dejavu-core dpkg-dev librsvg2-bin qt6-wayland qt6-translations-l10n)
 # What is needed to show the window where there is no display.
 VIRTUAL_DISPLAY_PACKAGES=(xvfb openbox x11-utils xdotool imagemagick dbus)
-# What the tests need beyond that.
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xdotool xclip
+# What the tests need beyond that; the URW fonts (which imagemagick brings too) make the font
+# setups that the tests run under.
+TEST_PACKAGES=(fonts-urw-base35 libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xdotool xclip
                dbus dbus-bin at-spi2-core python3 python3-pyatspi desktop-file-utils appstream
                appstream-compose lintian devscripts libx11-dev libxtst-dev x11-xkb-utils
                clang-format shellcheck weston)
@@ -32,9 +34,11 @@ ensure_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    as_root apt-get install -y --no-install-recommends "${missing[@]}" ||
-        { as_root apt-get update && as_root apt-get install -y --no-install-recommends "${missing[@]}"; }
+    # Through env, as sudo passes on no variables of the caller: no package may stop to ask.
+    local apt_get=(env DEBIAN_FRONTEND=noninteractive apt-get)
+    as_root "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}" ||
+        { as_root "${apt_get[@]}" update &&
+            as_root "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}"; }
 }
 
 # wait_for SECONDS WHAT COMMAND...: runs COMMAND every tenth of a second until
@@ -51,21 +55,10 @@ wait_for() {
     done
 }
 
-# Exports Debian's build flags, hardening all on, as CMake takes them at a build folder's
-# first configure; CMake knows no CPPFLAGS, so those (_FORTIFY_SOURCE) go into CXXFLAGS.
-# Run from the source root, which the flags map to "." in debug information.
-export_debian_build_flags() {
-    local get=(env DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get)
-    CXXFLAGS="$(cd "$ROOT" && "${get[@]}" CPPFLAGS) $(cd "$ROOT" && "${get[@]}" CXXFLAGS)"
-    LDFLAGS=$(cd "$ROOT" && "${get[@]}" LDFLAGS)
-    export CXXFLAGS LDFLAGS
-}
-
-# build PRESET [cmake options...]: configures the preset's build folder (CMakePresets.json), then
-# builds everything in it.
+# build PRESET: configures the preset's build folder (CMakePresets.json), then builds everything
+# in it. The presets hold every flag of the build, Debian's hardening included.
 build() {
     local preset=$1
-    shift
-    (cd "$ROOT" && cmake --preset "$preset" "$@" >/dev/null &&
+    (cd "$ROOT" && cmake --preset "$preset" >/dev/null &&
         cmake --build --preset "$preset" --parallel "$(nproc)")
 }

@@ -48,5 +48,5 @@ void TForm1::BtnSchliessenClick(QObject*) {
 }
 
 void TForm1::BtnInformationClick(QObject*) {
-    ShowInformationBox(kAboutText);
+    ShowInformationBox(this, kAboutText);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "startup_messages.h"
+
 #include <QApplication>
 #include <QString>
 #include <QTranslator>
@@ -10,8 +12,11 @@
 
 // The application object: its title, its main form, the message loop and the
 // error handler that reports any error escaping the handling of an event.
-class TApplication : public QApplication {
-    Q_OBJECT
+// Qt's start-up messages are held from before QApplication opens the display
+// until it has: hence the first base. moc would take that base for the
+// QObject one, so the class goes without Q_OBJECT; it adds no signals, slots
+// or properties.
+class TApplication : private StartupMessages, public QApplication {
 public:
     // Takes the program's name from argv[0] and hands Qt nothing else: the
     // program reads no command line. Where no display can be opened, says so
@@ -38,6 +43,8 @@ public:
     // The error handler, called while an exception is being handled: shows
     // its message in the error box, with a full stop appended when the
     // message does not end in one (or in any character that sorts before it).
+    // Errors that are not the program's own are told in German: a lack of
+    // memory as such, any other as an internal error.
     void HandleException();
 
     // The user's decimal symbol, read from the locale at start and again

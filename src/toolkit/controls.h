@@ -32,6 +32,9 @@ class TGroupBox : public QGroupBox {
 public:
     explicit TGroupBox(QWidget* parent = nullptr);
 
+    // Where the caption is drawn, with a little of the face around it.
+    QRect CaptionRect() const;
+
 protected:
     // Drawn here rather than by the style: Qt's styles put the caption above
     // the frame, and Fusion's frame is an image whose loading probes every
@@ -39,10 +42,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// A push button that names the form's method to run when it is clicked.
-// Its accelerator, Enter while it has the focus, and the plain letter of any
-// button's accelerator press it at once, before the next key is read, since a
-// button takes no typed characters.
+// A push button that names the form's method to run when it is clicked. The
+// keys that press it are the window's (keyboard.h).
 class TButton : public QPushButton {
     Q_OBJECT
     Q_PROPERTY(QString OnClick READ OnClick WRITE setOnClick)
@@ -52,16 +53,6 @@ public:
     const QString& OnClick() const noexcept { return onClick_; }
     void setOnClick(const QString& methodName) { onClick_ = methodName; }
 
-protected:
-    bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     QString onClick_;
 };
-
-// Alt chords are never text: Alt and a letter, with or without Shift, press
-// the button in the widget's window whose accelerator the letter is; any other
-// Alt chord that would type is dropped. AltGr is no Alt. Returns whether the
-// key press was taken.
-bool HandleAltChord(QWidget* receiver, const QKeyEvent* event);

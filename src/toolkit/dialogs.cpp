@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs.h"
 
-#include "application.h"
-#include "forms.h"
+#include "placement.h"
+#include "x11.h"
 
+#include <QClipboard>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
@@ -24,8 +27,11 @@ bool IsLineBreak(QChar c) {
 // `maxLines` of them.
 class TextLayout {
 public:
+    // However little room there is, the beginning, the ellipsis and the end.
+    static constexpr qsizetype kFewestLines = 3;
+
     TextLayout(const QFont& font, int width, qsizetype maxLines)
-        : font_(font), width_(width), maxLines_(std::max<qsizetype>(maxLines, 3)),
+        : font_(font), width_(width), maxLines_(std::max(maxLines, kFewestLines)),
           // A line needs at least a pixel a character: more than this many
           // characters of one line would fill every line allowed, so the rest
           // of a longer line is never laid out, however long it is.
@@ -135,11 +141,43 @@ private:
     qsizetype longestLaidOut_;
 };
 
+// The heights a label set up as `like` takes for texts in `font`. A label
+// whose text can be selected lays it out as a document, whose lines are as
+// high as the font's ascent and descent, more than the line spacing where the
+// font's leading is negative; a plain one steps by the line spacing. A probe
+// label takes the same path.
+class LabelHeights {
+public:
+    LabelHeights(const QLabel* like, const QFont& font) {
+        probe_.setFont(font);
+        probe_.setTextFormat(Qt::PlainText);
+        if (like) {
+            probe_.setTextInteractionFlags(like->textInteractionFlags());
+            probe_.setMargin(like->margin());
+            probe_.setIndent(like->indent());
+        }
+    }
+
+    int Of(const QString& text) {
+        probe_.setText(text);
+        return probe_.sizeHint().height();
+    }
+
+    // How many lines of digits fit into `room`.
+    qsizetype LinesIn(int room) {
+        const int first = Of(QStringLiteral("0"));
+        const int step = Of(QStringLiteral("0\n0")) - first;
+        return room < first || step <= 0 ? 0 : 1 + (room - first) / step;
+    }
+
+private:
+    QLabel probe_;
+};
+
 class TMessageBox : public QMessageBox {
 public:
-    TMessageBox(Icon icon, const QString& title, const QString& message)
-        : QMessageBox(icon, title, QString(), QMessageBox::Ok, Application()->MainForm()),
-          message_(message) {
+    TMessageBox(QWidget* owner, Icon icon, const QString& title, const QString& message)
+        : QMessageBox(icon, title, QString(), QMessageBox::Ok, owner), message_(message) {
         setTextFormat(Qt::PlainText);
         setDefaultButton(QMessageBox::Ok);
         setEscapeButton(QMessageBox::Ok);
@@ -155,9 +193,24 @@ protected:
         if (shownOn && label)
             setText(LaidOut(label->font(), shownOn->geometry()));
         QMessageBox::showEvent(event);
+        // Qt captions a window without a title with the program's name.
+        if (windowTitle().isEmpty()) {
+            SetX11TextProperty(this, XCB_ATOM_WM_NAME, QString());
+            SetX11TextProperty(this, X11Atom("_NET_WM_NAME"), QString());
+        }
         if (label)
             FitTo(label);
         CentreOnScreen(this);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        // Ctrl+C (or Ctrl+Insert) copies the box as plain text, for a report,
+        // as message boxes on other systems do.
+        if (event->matches(QKeySequence::Copy)) {
+            QGuiApplication::clipboard()->setText(AsPlainText());
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
     }
 
     bool event(QEvent* event) override {
@@ -173,11 +226,20 @@ private:
     QString LaidOut(const QFont& font, const QRect& screenArea) const {
         const QWidget* owner = parentWidget();
         const int frameHeight = owner ? owner->frameGeometry().height() - owner->height() : 0;
-        const int lineHeight = QFontMetrics(font).lineSpacing();
-        // Room for the box's margins and its button, taken from the lines.
-        const int chrome = sizeHint().height() + frameHeight;
-        const qsizetype maxLines = std::max(screenArea.height() - chrome, 0) / lineHeight;
-        return TextLayout(font, screenArea.width() / 2, maxLines).Lines(message_);
+        LabelHeights heights(findChild<const QLabel*>(QStringLiteral("qt_msgbox_label")), font);
+        // Room for the text: the screen less the box's margins and its button,
+        // as the box shows them with no text.
+        const int room =
+            screenArea.height() - (sizeHint().height() + frameHeight - heights.Of(QString()));
+        qsizetype maxLines = heights.LinesIn(room);
+        for (;;) {
+            QString text = TextLayout(font, screenArea.width() / 2, maxLines).Lines(message_);
+            const int height = heights.Of(text);
+            if (height <= room || maxLines <= TextLayout::kFewestLines)
+                return text;
+            // Characters from a taller fallback font make their lines taller.
+            maxLines = std::min(maxLines - 1, maxLines * room / height);
+        }
     }
 
     // As wide as the longest line, or as Qt made the box for its caption.
@@ -188,15 +250,26 @@ private:
         setFixedSize(std::max(width(), needed.width()), needed.height());
     }
 
+    // The caption, the whole message and the button, each between rules.
+    QString AsPlainText() const {
+        const QString rule = QStringLiteral("---------------------------\n");
+        QString message = message_;
+        message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+            .replace(QChar(0x2028), QLatin1Char('\n'));
+        return rule + windowTitle() + QLatin1Char('\n') + rule + message + QLatin1Char('\n') +
+               rule + button(QMessageBox::Ok)->text() + QLatin1Char('\n') + rule;
+    }
+
     QString message_;
 };
 
 } // namespace
 
-void ShowInformationBox(const QString& message) {
-    TMessageBox(QMessageBox::Information, QStringLiteral("Informationen"), message).exec();
+void ShowInformationBox(QWidget* owner, const QString& message) {
+    TMessageBox(owner, QMessageBox::Information, QStringLiteral("Informationen"), message).exec();
 }
 
-void ShowErrorBox(const QString& title, const QString& message) {
-    TMessageBox(QMessageBox::Critical, title, message).exec();
+void ShowErrorBox(QWidget* owner, const QString& title, const QString& message) {
+    TMessageBox(owner, QMessageBox::Critical, title, message).exec();
 }

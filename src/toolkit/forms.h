@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "keyboard.h"
+
 #include <QPalette>
 #include <QWidget>
 #include <utility>
@@ -9,7 +11,10 @@
 // A window read from a form description. The description gives the design
 // resolution and the text height its geometry was laid out for, the fonts in
 // points, and for each button the name of the form's method to run on a
-// click; Loaded() turns those into the live window.
+// click; Loaded() turns those into the live window. The window centres itself
+// when first shown (placement.h), takes the keys its controls must not see
+// (keyboard.h) and is announced to screen readers as a window
+// (form_accessible.h).
 class TForm : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int PixelsPerInch READ PixelsPerInch WRITE setPixelsPerInch)
@@ -38,21 +43,19 @@ protected:
 
 private:
     void ScaleBy(int multiplier, int divisor);
+    // Connects each button to the method its OnClick names
+    // (form_click_binding.cpp).
     void BindClickHandlers();
     // The description's colours hold on a light palette; on a dark one they
-    // give way to colours readable there.
+    // give way to colours readable there (form_palette.cpp).
     void FollowPalette();
 
+    // The keys the window takes before its controls: accelerators, Enter on a
+    // button, and chords that must not type.
+    TKeyboard keyboard_{this};
     int pixelsPerInch_ = 96;
     int textHeight_ = 0;
     bool shown_ = false;
     // Each control with the colours its description gave it.
     std::vector<std::pair<QWidget*, QPalette>> describedColours_;
 };
-
-// Centres a top-level window, its frame included, on its screen; a window
-// larger than the screen keeps its top-left corner, and so its caption bar,
-// on the screen. The frame is known only once the window manager has framed
-// the window, so the window moves again then. On Wayland the compositor
-// places windows, and this does nothing.
-void CentreOnScreen(QWidget* window);

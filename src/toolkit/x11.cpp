@@ -2,6 +2,9 @@
 #include "x11.h"
 
 #include <QGuiApplication>
+#include <QString>
+#include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -26,4 +29,17 @@ xcb_atom_t X11Atom(const char* name) {
     std::free(reply);
     known.emplace(name, atom);
     return atom;
+}
+
+void SetX11TextProperty(QWidget* window, xcb_atom_t property, const QString& text) {
+    xcb_connection_t* connection = X11Connection();
+    if (!connection)
+        return;
+    const bool latin1 =
+        property != X11Atom("_NET_WM_NAME") && property != X11Atom("_NET_WM_ICON_NAME") &&
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+    const QByteArray bytes = latin1 ? text.toLatin1() : text.toUtf8();
+    const xcb_atom_t type = latin1 ? xcb_atom_t(XCB_ATOM_STRING) : X11Atom("UTF8_STRING");
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window->winId(), property, type, 8,
+                        bytes.size(), bytes.constData());
 }

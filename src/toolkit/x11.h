@@ -6,6 +6,9 @@
 
 #include <xcb/xcb.h>
 
+class QString;
+class QWidget;
+
 // The X server the program shows its windows on, or nullptr where it shows
 // them elsewhere (Wayland; the offscreen platform, whose X11 interface has no
 // connection).
@@ -14,3 +17,9 @@ xcb_connection_t* X11Connection();
 // The atom named `name` on that server, asked for once; XCB_ATOM_NONE where
 // there is none.
 xcb_atom_t X11Atom(const char* name);
+
+// Sets a text property of the window (WM_NAME, WM_ICON_NAME, _NET_WM_NAME) to
+// `text` exactly: Latin-1 as STRING, as ICCCM asks, any other text as
+// UTF8_STRING, which the _NET_ properties take always. Does nothing where
+// there is no X server.
+void SetX11TextProperty(QWidget* window, xcb_atom_t property, const QString& text);

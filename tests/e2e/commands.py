@@ -79,8 +79,9 @@ class Calculate:
         box = program.wait_box()
         print(f"     error box up {time.monotonic() - started:.2f} s after Alt+B")
         context.desktop.expect_on_screen(box)
-        harness.expect_equal((box.caption, box.role, box.name), (context.title, "alert",
-                                                                  context.title),
+        # Without a caption, Qt names the box to a screen reader by its text.
+        harness.expect_equal((box.caption, box.role, box.name),
+                             (context.title, "alert", context.title or box.text),
                              "the error box's caption, role and accessible name")
         if not re.fullmatch(self.error, box.text):
             raise AssertionError(f"the error box says {box.text!r}, not /{self.error}/")
@@ -91,6 +92,70 @@ class Calculate:
         program.wait_ready()
         print(f"     window ready {time.monotonic() - dismissed:.2f} s after OK")
         harness.expect_equal(program.field_texts(), before, "the fields after the error box")
+
+
+@dataclass
+class CopyBox:
+    """Opens the error box for side a's text `a`, presses `key` in it and
+    expects the clipboard to hold the box as plain text."""
+
+    name: str
+    a: str
+    key: str
+
+    def run(self, context):
+        program = context.program
+        program.set_field("Seite a:", self.a)
+        context.desktop.key("alt+b")
+        program.wait_box()
+        context.desktop.key(self.key)
+        rule = "-" * 27 + "\n"
+        harness.wait_for_value(
+            lambda: context.desktop.tool("xclip", "-selection", "clipboard", "-o", check=False),
+            f"{rule}{context.title}\n{rule}'{self.a}' ist kein gültiger Integerwert.\n{rule}OK\n"
+            f"{rule}", "the clipboard")
+        context.desktop.key("Return")
+        program.wait_ready()
+
+
+@dataclass
+class MemoryGivenBack:
+    """Pastes `text` into side a, calculates (the error box shows it too),
+    dismisses the box and clears, `times` times, and expects the program's
+    resident memory back within `margin` bytes of what it was before. (glibc
+    raises its threshold for mapping a block of its own to the size of the
+    first large one freed, so the memory of the second paste is the one that
+    can stay.)"""
+
+    name: str
+    text: str
+    margin: int
+    times: int = 2
+
+    def run(self, context):
+        program = context.program
+        before = program.resident_bytes()
+        for _ in range(self.times):
+            program.set_field("Seite a:", self.text, paste=True)
+            context.desktop.key("alt+b")
+            program.wait_box()
+            context.desktop.key("Return")
+            program.wait_ready()
+            context.desktop.key("alt+a")
+            harness.wait_for_value(program.field_texts, dict.fromkeys(harness.FIELDS, ""),
+                                   "all five fields to be empty")
+        megabytes = []
+
+        def given_back():
+            megabytes.append(program.resident_bytes() / 2**20)
+            return program.resident_bytes() <= before + self.margin
+
+        try:
+            harness.wait_until(given_back, "the memory to go back")
+        except AssertionError as error:
+            raise AssertionError(f"{error}: {before / 2**20:.1f} MB before the paste, "
+                                 f"{megabytes[-1]:.1f} MB after clearing") from None
+        print(f"     {before / 2**20:.1f} MB before the paste, {megabytes[-1]:.1f} MB after")
 
 
 @dataclass
@@ -137,6 +202,17 @@ class KeyboardLayout:
 
     def run(self, context):
         context.desktop.tool("setxkbmap", self.layout)
+
+
+@dataclass
+class KeyboardOption:
+    """Adds an option to the display's keyboard, as a user's desktop does."""
+
+    name: str
+    option: str
+
+    def run(self, context):
+        context.desktop.tool("setxkbmap", "-option", self.option)
 
 
 @dataclass
@@ -190,6 +266,9 @@ GERMAN = [
     Calculate("both sides zero", "0", "0", ("0", "0", "0")),
     Calculate("one side zero", "7", "0", ("14", "0", "7")),
     Calculate("invalid side a", "3x", "4", error=rejected("3x"), screenshot="error"),
+    CopyBox("Ctrl+C in the error box copies it as plain text", "3x", "ctrl+c"),
+    CopyBox("Ctrl+Insert does too", "4y", "ctrl+Insert"),
+    MemoryGivenBack("the memory of a cleared 1 MB paste goes back", LONG_DIGITS, 2**20),
     Calculate("invalid side b is named", "3", "abc", error=rejected("abc")),
     Calculate("both invalid: side a is named", "abc", "xyz", error=rejected("abc")),
     Calculate("five error boxes in a row", None, None, error=rejected("abc"), times=5),
@@ -211,7 +290,10 @@ GERMAN = [
     Keys("a digit right after Alt+B goes in after the calculation", ("alt+b", "0"),
          ("3", "40", "14", "12", "5")),
     Keys("a digit right after Alt+A stays", ("alt+a", "7"), ("", "7", "", "", "")),
-    Keys("Alt chords type nothing", ("alt+i", "alt+x", "alt+1"), ("3", "4", "", "", "")),
+    Keys("Alt and Super chords type nothing",
+         ("alt+i", "alt+x", "alt+1", "super+b", "super+shift+x"), ("3", "4", "", "", "")),
+    KeyboardOption("Caps Lock as Hyper", "caps:hyper"),
+    Keys("Hyper chords type nothing", ("Hyper_L+b", "Hyper_L+1"), ("3", "4", "", "", "")),
     Keys("Alt+Shift+A clears", ("alt+shift+a",), ("", "", "", "", "")),
     Clear("Alt+A empties all five fields"),
     Calculate("calculating after clearing names the empty side a", None, None, error=rejected("")),
@@ -222,8 +304,8 @@ GERMAN = [
     KeyboardLayout("a German keyboard", "de"),
     Typed("AltGr chords type on a German keyboard", ("ISO_Level3_Shift+q", "ISO_Level3_Shift+e"),
           "@€"),
-    Typed("Alt chords type nothing on a German keyboard, the plain letter does",
-          ("alt+i", "alt+x", "alt+1", "i"), "i"),
+    Typed("Alt and Super chords type nothing on a German keyboard, the plain letter does",
+          ("alt+i", "alt+x", "alt+1", "super+z", "i"), "i"),
     Close("Alt+S ends the program with exit code 0", "alt+s"),
 ]
 
@@ -266,6 +348,15 @@ LINKED = [
 ]
 
 
+# A link to the program whose name begins with a dot: the title is empty.
+HIDDEN = [
+    Shown("the taskbar entry named by the empty title, the caption as ever", taskbar_names,
+          ("", "", harness.CAPTION)),
+    Calculate("the error box's caption is the empty title", "3x", "4", error=rejected("3x")),
+    Close("Alt+S ends the program with exit code 0", "alt+s"),
+]
+
+
 @dataclass
 class Run:
     locale: str
@@ -281,6 +372,7 @@ RUNS = {
     "english-copy": Run("C.UTF-8", "ORVELKAN.EXE", "Orvelkan", ENGLISH),
     "link-with-options": Run("de_DE.UTF-8", "RECHNER.EXE", "Rechner", LINKED, link=True,
                              foreign_options=True),
+    "hidden-link": Run("de_DE.UTF-8", ".hidden", "", HIDDEN, link=True),
 }
 
 

@@ -90,11 +90,16 @@ def expect_equal(actual, expected, what):
         raise AssertionError(f"{what}: wanted {_shown(expected)}, got {_shown(actual)}")
 
 
+def children(accessible):
+    """The children AT-SPI still has: one that goes away while the list is
+    read (a closing box) comes back as None and is left out."""
+    return (child for child in accessible if child is not None)
+
+
 def descendants(accessible):
-    for child in accessible:
-        if child is not None:
-            yield child
-            yield from descendants(child)
+    for child in children(accessible):
+        yield child
+        yield from descendants(child)
 
 
 def states(accessible):
@@ -259,9 +264,21 @@ class Desktop(Session):
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = _read_line(
             bus.stdout.fileno(), "the session bus to report its address")
 
-        self.spawn(["openbox", "--sm-disable"], stderr=subprocess.DEVNULL)
-        wait_until(lambda: "window id" in self.tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
-                   "openbox to manage the display")
+        # Its words go to a log that a failure to start shows.
+        log = Path(runtime) / "openbox.log"
+        with open(log, "w") as output:
+            openbox = self.spawn(["openbox", "--sm-disable"], stderr=output)
+
+        def managed():
+            if openbox.poll() is not None:
+                raise AssertionError(f"openbox ended with exit code {openbox.returncode}")
+            return "window id" in self.tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
+
+        try:
+            wait_until(managed, "openbox to manage the display")
+        except AssertionError as error:
+            raise AssertionError(f"{error}; openbox said: "
+                                 f"{log.read_text(errors='replace').strip() or 'nothing'}") from None
 
         # Qt looks for the accessibility bus once, at start: it has to be up
         # before any program starts. Asking for the desktop starts it.
@@ -313,7 +330,8 @@ class Desktop(Session):
     def window_property(self, window, name):
         """The property's value as xprop shows it, strings unquoted; None when
         the window does not have it."""
-        shown = self.tool("xprop", "-id", window, "-notype", name).strip()
+        # An empty property shows as "NAME = " and nothing after.
+        shown = self.tool("xprop", "-id", window, "-notype", name).rstrip("\n")
         prefix = f"{name} = "
         if not shown.startswith(prefix):
             return None
@@ -398,8 +416,22 @@ class Desktop(Session):
         wait_until(painted, f"{name} to be painted")
         return grabs[-1]
 
-    def start(self, executable, locale, arguments=()):
-        return Program(self, executable, locale, arguments)
+    def start(self, executable, locale, arguments=(), environment=None):
+        return Program(self, executable, locale, arguments, environment)
+
+    def set_resources(self, resources):
+        """Sets the X resources (RESOURCE_MANAGER, as xrdb would), such as
+        {"Xft.dpi": 120}, for programs started from then on."""
+        text = "".join(f"{name}:\t{value}\n" for name, value in resources.items())
+        self.tool("xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                  text)
+
+    def centre_offset(self, window):
+        """How far the middle of the window with its frame is off the screen's
+        middle, right and down, in pixels (halves included)."""
+        left, top, width, height = self.frame_geometry(window)
+        screen_width, screen_height = self.screen_size()
+        return left + width / 2 - screen_width / 2, top + height / 2 - screen_height / 2
 
 
 @dataclass
@@ -418,30 +450,31 @@ class Box:
                     if child.getRoleName() == "push button" and child.name == name)
 
 
-class Program:
-    """The running program: its X window and its accessible tree."""
+class AccessibleProgram:
+    """A program started in a session, as the accessibility bus shows it:
+    its application, its main window and the window's fields and buttons."""
 
-    def __init__(self, desktop, executable, locale, arguments=()):
-        self.desktop = desktop
+    def __init__(self, session, executable, arguments, platform, locale, environment=None):
         env = {key: value for key, value in os.environ.items()
                if not key.startswith(("QT_", "LC_", "LANG"))}
-        env.update(LC_ALL=locale, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        self.process = desktop.spawn([executable, *arguments], env=env)
+        env.update(LC_ALL=locale, QT_QPA_PLATFORM=platform, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        env.update(environment or {})
+        self.process = session.spawn([executable, *arguments], env=env)
         self.pid = self.process.pid
-        self.window = wait_until(lambda: self._running() and desktop.windows_of(self.pid),
-                                 f"a window of {executable}")[0]
 
+    def _find_on_the_bus(self):
+        """Waits until the program's window and controls are on the bus."""
         atspi = _atspi()
         self.app = wait_until(
-            lambda: next((app for app in atspi.Registry.getDesktop(0)
-                          if app is not None and app.get_process_id() == self.pid), None),
+            lambda: self._running() and next(
+                (app for app in children(atspi.Registry.getDesktop(0))
+                 if app.get_process_id() == self.pid), None),
             "the program on the accessibility bus")
         # Every state, name and text is read afresh from the program.
         self.app.set_cache_mask(atspi.Atspi.Cache.NONE)
-        self.form = wait_until(lambda: self.app.childCount and self.app[0],
+        self.form = wait_until(lambda: next(children(self.app), None),
                                "the program's accessible window")
         self.controls = wait_until(self._find_controls, "the window's fields and buttons")
-        self.wait_ready()
 
     def _running(self):
         """True while the program runs; an end (a crash, say) fails the test at
@@ -459,9 +492,6 @@ class Program:
         self._running()
         return self.controls[name].queryText().getText(0, -1)
 
-    def field_texts(self):
-        return {name: self.text(name) for name in FIELDS}
-
     def focus(self):
         """The name of the control with the keyboard focus, or None."""
         self._running()
@@ -470,7 +500,24 @@ class Program:
 
     def boxes(self):
         self._running()
-        return [child for child in self.app if child.getRoleName() in ("alert", "dialog")]
+        return [child for child in children(self.app)
+                if child.getRoleName() in ("alert", "dialog")]
+
+
+class Program(AccessibleProgram):
+    """The running program on the desktop's X display: its window and its
+    accessible tree."""
+
+    def __init__(self, desktop, executable, locale, arguments=(), environment=None):
+        super().__init__(desktop, executable, arguments, "xcb", locale, environment)
+        self.desktop = desktop
+        self.window = wait_until(lambda: self._running() and desktop.windows_of(self.pid),
+                                 f"a window of {executable}")[0]
+        self._find_on_the_bus()
+        self.wait_ready()
+
+    def field_texts(self):
+        return {name: self.text(name) for name in FIELDS}
 
     def wait_ready(self):
         """Waits until the main window takes the keys again: no box is up and
@@ -515,6 +562,12 @@ class Program:
                   if child.getRoleName() == "label" and child.name]
         return Box(window, self.desktop.window_property(window, "_NET_WM_NAME"),
                    accessible.getRoleName(), accessible.name, "\n".join(labels), accessible)
+
+    def resident_bytes(self):
+        """The program's resident memory, as the kernel counts it."""
+        self._running()
+        pages = int(Path(f"/proc/{self.pid}/statm").read_text().split()[1])
+        return pages * os.sysconf("SC_PAGE_SIZE")
 
     def wait_exit(self):
         try:

@@ -91,53 +91,16 @@ class Compositor(harness.Session):
         return path
 
 
-class Program:
+class Program(harness.AccessibleProgram):
     """The running program as the accessibility bus shows it."""
 
     def __init__(self, compositor, executable):
-        env = {key: value for key, value in os.environ.items()
-               if not key.startswith(("QT_", "LC_", "LANG"))}
-        env.update(LC_ALL="de_DE.UTF-8", QT_QPA_PLATFORM="wayland",
-                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        self.process = compositor.spawn([executable], env=env)
-        atspi = harness._atspi()
-        self.app = harness.wait_until(
-            lambda: self._running() and next(
-                (app for app in atspi.Registry.getDesktop(0)
-                 if app is not None and app.get_process_id() == self.process.pid), None),
-            "the program on the accessibility bus")
-        self.app.set_cache_mask(atspi.Atspi.Cache.NONE)
-        self.form = harness.wait_until(lambda: self.app.childCount and self.app[0],
-                                       "the program's accessible window")
-        self.controls = harness.wait_until(self._find_controls, "the window's fields and buttons")
-
-    def _running(self):
-        if self.process.poll() is not None:
-            raise AssertionError(f"the program ended with exit code {self.process.returncode}")
-        return True
-
-    def _find_controls(self):
-        controls = {child.name: child for child in harness.descendants(self.form)
-                    if child.getRoleName() in ("text", "push button")}
-        return controls if set(harness.FIELDS + harness.BUTTONS) <= controls.keys() else None
-
-    def text(self, name):
-        self._running()
-        return self.controls[name].queryText().getText(0, -1)
-
-    def focus(self):
-        """The name of the control with the keyboard focus, or None."""
-        self._running()
-        return next((name for name, control in self.controls.items()
-                     if "focused" in harness.states(control)), None)
+        super().__init__(compositor, executable, (), "wayland", "de_DE.UTF-8")
+        self._find_on_the_bus()
 
     def set_field(self, name, text):
         self.controls[name].queryEditableText().setTextContents(text)
         harness.wait_for_value(lambda: self.text(name), text, f"{name} to hold {text!r}")
-
-    def boxes(self):
-        self._running()
-        return [child for child in self.app if child.getRoleName() in ("alert", "dialog")]
 
 
 def press(accessible):

@@ -4,6 +4,7 @@
 // Reading and dismissing the modal message boxes a command opens.
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -18,14 +19,16 @@ struct SeenBox {
     QStringList buttons;
     QRect geometry;
     QString description; // accessible
+    QFont textFont;
     const QWidget* owner = nullptr;
 };
 
 // Runs `trigger`, reads the first modal message box that opens while it runs
-// (or, for a trigger that acts later, within `deadlineMs` after) and dismisses
-// the box with `key`.
+// (or, for a trigger that acts later, within `deadlineMs` after), hands its
+// focused control to `whileShown` and dismisses the box with `key`.
 inline SeenBox ReadAndDismissBox(const std::function<void()>& trigger, Qt::Key key = Qt::Key_Return,
-                                 int deadlineMs = 0) {
+                                 int deadlineMs = 0,
+                                 const std::function<void(QWidget*)>& whileShown = {}) {
     SeenBox box;
     QTimer poll;
     poll.setInterval(5);
@@ -42,10 +45,14 @@ inline SeenBox ReadAndDismissBox(const std::function<void()>& trigger, Qt::Key k
         box.geometry = shown->geometry();
         box.description = shown->accessibleDescription();
         box.owner = shown->parentWidget();
+        if (const auto* label = shown->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            box.textFont = label->font();
         poll.stop();
         // Keys go where the user's would: to the box's focused button.
-        QWidget* focus = shown->focusWidget();
-        QTest::keyClick(focus ? focus : shown->defaultButton(), key);
+        QWidget* focus = shown->focusWidget() ? shown->focusWidget() : shown->defaultButton();
+        if (whileShown)
+            whileShown(focus);
+        QTest::keyClick(focus, key);
     });
     poll.start();
     trigger();

@@ -9,11 +9,14 @@
 #include "forms.h"
 #include "modal.h"
 
+#include <QClipboard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <new>
 #include <stdexcept>
+#include <typeinfo>
 
 namespace {
 
@@ -42,6 +45,30 @@ public:
     Q_INVOKABLE void Throw(QObject*) { throw Exception("Befehl gescheitert"); }
 
     TButton* button;
+};
+
+// A form of two labels side by side, the first `width` wide, for checking how
+// a form makes room for its captions.
+class LabelsForm : public TForm {
+    Q_OBJECT
+public:
+    explicit LabelsForm(int width) {
+        resize(width + 60, 40);
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(12);
+        first = new TLabel(this);
+        first->setFont(font);
+        first->setText(QStringLiteral("Diagonale:"));
+        first->setGeometry(10, 10, width, 15);
+        second = new TLabel(this);
+        second->setFont(font);
+        second->setText(QStringLiteral("cm"));
+        second->setGeometry(10 + width, 10, 40, 15);
+    }
+    using TForm::Loaded;
+
+    TLabel* first;
+    TLabel* second;
 };
 
 // A widget whose own event handling fails.
@@ -163,9 +190,14 @@ private slots:
                                                "8' ist kein gültiger Integerwert";
             throw Exception(std::string(kMessage, sizeof kMessage - 1));
         }) << QStringLiteral("'7") + QChar(0) + QStringLiteral("8' ist kein gültiger Integerwert.");
-        QTest::newRow("a standard error")
-            << std::function<void()>([] { throw std::runtime_error("Laufzeitfehler"); })
-            << QStringLiteral("Laufzeitfehler.");
+        QTest::newRow("out of memory") << std::function<void()>([] { throw std::bad_alloc(); })
+                                       << QStringLiteral("Nicht genügend Arbeitsspeicher.");
+        QTest::newRow("a standard error, its text kept for a report")
+            << std::function<void()>([] { throw std::runtime_error("vector::_M_range_check"); })
+            << QStringLiteral("Interner Fehler (vector::_M_range_check)");
+        QTest::newRow("a standard error that names its type")
+            << std::function<void()>([] { throw std::bad_cast(); })
+            << QStringLiteral("Interner Fehler (std::bad_cast)");
         QTest::newRow("anything else")
             << std::function<void()>([] { throw 7; }) << QStringLiteral("Unbekannter Fehler.");
     }
@@ -231,6 +263,60 @@ private slots:
         QCOMPARE(form.font().pixelSize(), 6);
     }
 
+    // A caption wider than its control widens the form across, positions and
+    // all, by as little as it needs; heights and fonts stay as they are.
+    void captionsWiderThanTheirControlsWidenTheForm_data() {
+        QTest::addColumn<int>("shortBy"); // pixels of the caption's width
+        QTest::newRow("room to spare") << -10;
+        QTest::newRow("just wide enough") << 0;
+        QTest::newRow("a pixel short") << 1;
+        QTest::newRow("much too narrow") << 30;
+    }
+    void captionsWiderThanTheirControlsWidenTheForm() {
+        QFETCH(int, shortBy);
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(12);
+        const int needed = QFontMetrics(font).horizontalAdvance(QStringLiteral("Diagonale:"));
+        const int width = needed - shortBy;
+        LabelsForm form(width);
+        form.Loaded();
+        if (shortBy <= 0) {
+            QCOMPARE(form.size(), QSize(width + 60, 40));
+            QCOMPARE(form.first->geometry(), QRect(10, 10, width, 15));
+            QCOMPARE(form.second->geometry(), QRect(10 + width, 10, 40, 15));
+        } else {
+            QVERIFY(form.first->width() >= needed);
+            QVERIFY2(form.first->width() <= needed + 1, "widened more than needed");
+            QCOMPARE(form.second->x(), form.first->geometry().right() + 1);
+            QVERIFY(form.width() > width + 60);
+            QCOMPARE(form.height(), 40);
+            QCOMPARE(form.first->geometry().top(), 10);
+            QCOMPARE(form.first->height(), 15);
+        }
+        QCOMPARE(form.first->font().pixelSize(), 12);
+        QCOMPARE(form.second->font().pixelSize(), 12);
+    }
+
+    // A label shorter than its line grows down to it, so that descenders
+    // show; its top, and the form's size, stay.
+    void labelsShorterThanTheirLineGrowDown_data() {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("expected"); // 0: the label's line
+        QTest::newRow("taller than its line") << 30 << 30;
+        QTest::newRow("shorter than its line") << 5 << 0;
+    }
+    void labelsShorterThanTheirLineGrowDown() {
+        QFETCH(int, height);
+        QFETCH(int, expected);
+        LabelsForm form(200);
+        const QSize size = form.size();
+        form.first->resize(form.first->width(), height);
+        const int line = form.first->sizeHint().height();
+        form.Loaded();
+        QCOMPARE(form.first->geometry(), QRect(10, 10, 200, expected > 0 ? expected : line));
+        QCOMPARE(form.size(), size);
+    }
+
     // Centred on the screen, not over the main form, which owns the box.
     void informationBoxShowsEachLineCentredOnTheScreen() {
         auto& form = Application()->CreateForm<SampleForm>();
@@ -238,9 +324,9 @@ private slots:
         form.show();
         form.move(0, 0);
         const SeenBox box = ReadAndDismissBox(
-            [] {
-                ShowInformationBox(QStringLiteral("Erste\rZweite\r\n\rVierte\nFünfte") +
-                                   QChar(0x2028) + QStringLiteral("Sechste"));
+            [&] {
+                ShowInformationBox(&form, QStringLiteral("Erste\rZweite\r\n\rVierte\nFünfte") +
+                                              QChar(0x2028) + QStringLiteral("Sechste"));
             },
             Qt::Key_Escape);
         QVERIFY(box.seen);
@@ -254,6 +340,15 @@ private slots:
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
         QVERIFY2(OffCentre(box.geometry).isEmpty(), qPrintable(OffCentre(box.geometry)));
         QVERIFY2(OffCentre(form.geometry()).size() > 0, "the form must not be centred");
+    }
+
+    // The desktop's sans font sets the boxes' text, never a typewriter face.
+    void boxTextIsInAProportionalFont() {
+        const SeenBox box =
+            ReadAndDismissBox([] { ShowInformationBox(nullptr, QStringLiteral("Text")); });
+        QVERIFY(box.seen);
+        const QFontInfo font(box.textFont);
+        QVERIFY2(!font.fixedPitch(), qPrintable(font.family()));
     }
 
     // Only the lines wider than half the screen wrap: at blanks, and inside a
@@ -272,8 +367,9 @@ private slots:
     void longLinesWrapAtHalfTheScreen() {
         QFETCH(QString, message);
         const QString shortLine = QStringLiteral("Kurz und gut");
-        const SeenBox box = ReadAndDismissBox(
-            [&] { ShowErrorBox(QStringLiteral("t"), shortLine + QLatin1Char('\n') + message); });
+        const SeenBox box = ReadAndDismissBox([&] {
+            ShowErrorBox(nullptr, QStringLiteral("t"), shortLine + QLatin1Char('\n') + message);
+        });
         QStringList lines = box.text.split(QLatin1Char('\n'));
         QVERIFY(lines.size() > 2);
         QCOMPARE(lines.takeFirst(), shortLine);
@@ -297,7 +393,8 @@ private slots:
         QFETCH(QString, middle);
         const QString message =
             QStringLiteral("'7") + middle + QStringLiteral("8' ist kein gültiger Integerwert.");
-        const SeenBox box = ReadAndDismissBox([&] { ShowErrorBox(QStringLiteral("t"), message); });
+        const SeenBox box =
+            ReadAndDismissBox([&] { ShowErrorBox(nullptr, QStringLiteral("t"), message); });
         QVERIFY(box.seen);
         QVERIFY(box.text.startsWith(QStringLiteral("'7")));
         QVERIFY(box.text.endsWith(QStringLiteral("8' ist kein gültiger Integerwert.")));
@@ -305,6 +402,50 @@ private slots:
         QCOMPARE(box.description, message);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QVERIFY(screen.contains(box.geometry));
+    }
+
+    // Ctrl+C and Ctrl+Insert copy the box as plain text: caption, the whole
+    // message (not the shortened one shown) and the button, between rules.
+    void boxCopiesItselfAsPlainText_data() {
+        QTest::addColumn<std::function<void()>>("show");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("copied");
+        const QString rule = QStringLiteral("---------------------------\n");
+        const QString digits(1 << 20, QLatin1Char('7'));
+        QTest::newRow("error box, Ctrl+C") << std::function<void()>([] {
+            RunGuarded([] { throw Exception("'3x' ist kein gültiger Integerwert"); });
+        }) << int(Qt::Key_C)
+                                           << rule + Application()->Title() + "\n" + rule +
+                                                  "'3x' ist kein gültiger Integerwert.\n" + rule +
+                                                  "OK\n" + rule;
+        QTest::newRow("error box, Ctrl+Insert") << std::function<void()>([] {
+            ShowErrorBox(nullptr, QStringLiteral("Rechner"), QStringLiteral("Fehler."));
+        }) << int(Qt::Key_Insert) << rule + "Rechner\n" + rule + "Fehler.\n" + rule + "OK\n" + rule;
+        QTest::newRow("empty caption") << std::function<void()>([] {
+            ShowErrorBox(nullptr, QString(), QStringLiteral("Fehler."));
+        }) << int(Qt::Key_C) << rule + "\n" + rule + "Fehler.\n" + rule + "OK\n" + rule;
+        QTest::newRow("information box, its lines ending in LF")
+            << std::function<void()>([] {
+                   ShowInformationBox(nullptr, QStringLiteral("Eins\rZwei\r\nDrei") +
+                                                   QChar(0x2028) + QStringLiteral("Vier\n"));
+               })
+            << int(Qt::Key_C)
+            << rule + "Informationen\n" + rule + "Eins\nZwei\nDrei\nVier\n\n" + rule + "OK\n" +
+                   rule;
+        QTest::newRow("a megabyte, whole") << std::function<void()>([digits] {
+            ShowErrorBox(nullptr, QStringLiteral("t"), digits);
+        }) << int(Qt::Key_C) << rule + "t\n" + rule + digits + "\n" + rule + "OK\n" + rule;
+    }
+    void boxCopiesItselfAsPlainText() {
+        QFETCH(std::function<void()>, show);
+        QFETCH(int, key);
+        QFETCH(QString, copied);
+        QGuiApplication::clipboard()->clear();
+        const SeenBox box = ReadAndDismissBox(show, Qt::Key_Escape, 0, [&](QWidget* focus) {
+            QTest::keyClick(focus, Qt::Key(key), Qt::ControlModifier);
+        });
+        QVERIFY(box.seen);
+        QCOMPARE(QGuiApplication::clipboard()->text(), copied);
     }
 
     // Run shows the main form, its taskbar entry named by the title, and

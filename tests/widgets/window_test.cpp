@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <memory>
 
@@ -233,6 +235,48 @@ private slots:
         QCOMPARE(Get("BtnBerechnen")->geometry(), QRect(216, 90, 79, 29));
     }
 
+    // Whatever font stands in for Arial, no caption is cut: each fits across
+    // and down the room its control draws it in, and each control lies inside
+    // its parent.
+    void everyCaptionFits() {
+        for (const QWidget* control : form->findChildren<QWidget*>()) {
+            const QString name = control->objectName();
+            QVERIFY2(control->parentWidget()->rect().contains(control->geometry()),
+                     qPrintable(name));
+            const QFontMetrics metrics(control->font());
+            QRect room;
+            int across = 0;
+            int down = metrics.height();
+            if (const auto* label = qobject_cast<const QLabel*>(control)) {
+                room = label->contentsRect();
+                across = metrics.horizontalAdvance(label->text());
+                // At the top, the line's descenders are the lowest ink.
+                if (label->alignment() & Qt::AlignTop)
+                    down = metrics.ascent() + metrics.tightBoundingRect(label->text()).bottom() + 1;
+            } else if (const auto* button = qobject_cast<const QPushButton*>(control)) {
+                QStyleOptionButton option;
+                option.initFrom(button);
+                option.text = button->text();
+                room =
+                    button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+                across = metrics.size(Qt::TextShowMnemonic, button->text()).width();
+            } else if (const auto* group = qobject_cast<const TGroupBox*>(control)) {
+                const int inset = group->CaptionRect().left();
+                room = group->rect().adjusted(inset, 0, -inset, 0);
+                across = metrics.horizontalAdvance(group->title());
+            } else {
+                continue;
+            }
+            QVERIFY2(across <= room.width() && down <= room.height(),
+                     qPrintable(QStringLiteral("%1: a caption of %2x%3 in %4x%5")
+                                    .arg(name)
+                                    .arg(across)
+                                    .arg(down)
+                                    .arg(room.width())
+                                    .arg(room.height())));
+        }
+    }
+
     void focusOrderWrapsBothWays() {
         QStringList forwards;
         for (int i = 0; i < kFocusOrder.size(); ++i) {
@@ -299,7 +343,8 @@ private slots:
     // button from anywhere and leaves the focus where it was; on a focused
     // button the plain letter does, and Enter and Space press the button. A
     // button's command has run before the next key is read. In a field the
-    // plain letter and AltGr chords type; other Alt chords never do.
+    // plain letter and AltGr chords type; other Alt chords and Super chords
+    // never do.
     void keys_data() {
         QTest::addColumn<QString>("focus");
         QTest::addColumn<int>("key");
@@ -314,6 +359,7 @@ private slots:
         const QStringList empty(5);
         const int alt = Qt::AltModifier, altShift = Qt::AltModifier | Qt::ShiftModifier;
         const int none = Qt::NoModifier, altGr = Qt::GroupSwitchModifier;
+        const int super = Qt::MetaModifier, superShift = Qt::MetaModifier | Qt::ShiftModifier;
         auto row = [](const char* name, const char* focus, Qt::Key key, int modifiers,
                       const QString& text, const char* typedAfter, const char* pressed,
                       const QStringList& fields) {
@@ -339,6 +385,12 @@ private slots:
         row("Alt+I: no accelerator, no text", "EdtSeiteB", Qt::Key_I, alt, "i", "", "", unchanged);
         row("Alt+X types nothing", "EdtSeiteB", Qt::Key_X, alt, "x", "", "", unchanged);
         row("Alt+1 types nothing", "EdtSeiteB", Qt::Key_1, alt, "1", "", "", unchanged);
+        row("Super+B types nothing", "EdtSeiteB", Qt::Key_B, super, "b", "", "", unchanged);
+        row("Super+Shift+X types nothing", "EdtSeiteA", Qt::Key_X, superShift, "X", "", "",
+            unchanged);
+        row("Super+1 types nothing", "EdtSeiteB", Qt::Key_1, super, "1", "", "", unchanged);
+        row("Super+B on Abbruch presses nothing", "BtnAbbruch", Qt::Key_B, super, "b", "", "",
+            unchanged);
         row("AltGr+Q types @", "EdtSeiteB", Qt::Key_At, altGr, "@", "", "",
             {"3", "4@", "", "", ""});
         row("AltGr+E types €", "EdtSeiteB", Qt::Key(0x20AC), altGr, "€", "", "",

@@ -1,0 +1,72 @@
+# SPDX-License-Identifier: MIT
+# Tests that need tools beyond the compiler and Qt. Where one is missing the test is registered
+# all the same, says that it was skipped and for want of what, and counts as skipped, not as
+# failed; scripts/test installs every tool, so that a run of it skips nothing.
+#
+#   orvelkan_tool_test(NAME name NEEDS need... COMMAND command... [WORKING_DIRECTORY folder])
+#
+# A need is PROGRAM/PACKAGE, a program (on the PATH or among the helpers in /usr/libexec) and the
+# Debian package that brings it, or python3:MODULE/PACKAGE, a module of Debian's interpreter.
+# ctest names the skipped tests with their reasons after its summary (CTestCustom.cmake).
+function(orvelkan_tool_test)
+    cmake_parse_arguments(PARSE_ARGV 0 ARG "" "NAME;WORKING_DIRECTORY" "NEEDS;COMMAND")
+    set(missing "")
+    foreach(need IN LISTS ARG_NEEDS)
+        if(NOT need MATCHES "^(python3:)?([^/]+)/(.+)$")
+            message(FATAL_ERROR "${ARG_NAME}: '${need}' is no PROGRAM/PACKAGE nor python3:MODULE/PACKAGE")
+        endif()
+        set(module_check "${CMAKE_MATCH_1}")
+        set(tool "${CMAKE_MATCH_2}")
+        set(package "${CMAKE_MATCH_3}")
+        string(MAKE_C_IDENTIFIER "ORVELKAN_HAVE_${module_check}${tool}" found)
+        if(module_check)
+            # Asked once per configure: a module installed since is found at the next.
+            get_property(known GLOBAL PROPERTY ${found} SET)
+            if(NOT known)
+                execute_process(COMMAND /usr/bin/python3 -c "import ${tool}"
+                    RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+                if(status EQUAL 0)
+                    set_property(GLOBAL PROPERTY ${found} TRUE)
+                else()
+                    set_property(GLOBAL PROPERTY ${found} FALSE)
+                endif()
+            endif()
+            get_property(have GLOBAL PROPERTY ${found})
+            set(tool "Python's ${tool}")
+        else()
+            # A program not found is looked for again at every configure.
+            find_program(${found} ${tool} PATHS /usr/libexec)
+            set(have ${${found}})
+        endif()
+        if(NOT have)
+            list(APPEND missing "${tool} (Debian package ${package})")
+        endif()
+    endforeach()
+
+    if(missing)
+        list(JOIN missing ", " missing)
+        set(reason "needs ${missing}, not installed here (scripts/test installs every tool)")
+        message(STATUS "${ARG_NAME} is skipped: ${reason}")
+        add_test(NAME ${ARG_NAME} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${reason}")
+        set_tests_properties(${ARG_NAME} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: ")
+        set_property(GLOBAL APPEND PROPERTY orvelkan_skip_notes
+            "${CMAKE_COMMAND} -E echo \"Skipped ${ARG_NAME}: ${reason}\"")
+    elseif(ARG_WORKING_DIRECTORY)
+        add_test(NAME ${ARG_NAME} COMMAND ${ARG_COMMAND} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+    else()
+        add_test(NAME ${ARG_NAME} COMMAND ${ARG_COMMAND})
+    endif()
+endfunction()
+
+# Written once the whole project is configured; empty when nothing is skipped.
+function(orvelkan_write_skip_notes)
+    get_property(notes GLOBAL PROPERTY orvelkan_skip_notes)
+    set(content "")
+    if(notes)
+        set(content "set(CTEST_CUSTOM_POST_TEST [==[${notes}]==])\n")
+    endif()
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/CTestCustom.cmake CONTENT "${content}")
+endfunction()
+if(BUILD_TESTING)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL orvelkan_write_skip_notes)
+endif()

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+#include "placement.h"
+
+#include "x11.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+// The place for the top-left corner of a frame of `frameSize` that centres it
+// on the window's screen, or the screen's corner when the frame is larger.
+QPointF CentredFramePosition(const QWidget* window, const QSizeF& frameSize) {
+    const QRectF screenArea = window->screen()->geometry();
+    return {std::max(screenArea.left() + (screenArea.width() - frameSize.width()) / 2,
+                     screenArea.left()),
+            std::max(screenArea.top() + (screenArea.height() - frameSize.height()) / 2,
+                     screenArea.top())};
+}
+
+// The frame the X11 window manager has put around the window, as it announces
+// it in _NET_FRAME_EXTENTS, in the screen's pixels; none before it has framed
+// the window.
+std::optional<QMargins> AnnouncedFrame(QWidget* window) {
+    xcb_connection_t* connection = X11Connection();
+    if (!connection)
+        return std::nullopt;
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, window->winId(), X11Atom("_NET_FRAME_EXTENTS"),
+                         XCB_ATOM_CARDINAL, 0, 4),
+        nullptr);
+    std::optional<QMargins> frame;
+    if (property && xcb_get_property_value_length(property) == 4 * sizeof(uint32_t)) {
+        const auto* extents = static_cast<const uint32_t*>(xcb_get_property_value(property));
+        frame = QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3]));
+    }
+    std::free(property);
+    return frame;
+}
+
+// Places the window's client area so that its announced frame is centred.
+// Qt's own idea of the frame lags behind while the window manager frames the
+// window (a frame 1 pixel square, or none at the frame's place), and a move by
+// it then lands off the centre, even off the screen.
+bool CentreInAnnouncedFrame(QWidget* window) {
+    const std::optional<QMargins> frame = AnnouncedFrame(window);
+    if (!frame)
+        return false;
+    // The window is placed in Qt's pixels, which are larger when Qt scales.
+    const QMarginsF scaled = QMarginsF(*frame) / window->devicePixelRatio();
+    const QPointF frameTopLeft =
+        CentredFramePosition(window, QSizeF(window->size()).grownBy(scaled));
+    window->setGeometry(
+        QRect((frameTopLeft + QPointF(scaled.left(), scaled.top())).toPoint(), window->size()));
+    return true;
+}
+
+// Centres the window once more when the window manager has framed it; Qt
+// tells of the frame by no event of its own, so each event to the window
+// until then is a chance to look.
+class CentreWhenFramed : public QObject {
+public:
+    explicit CentreWhenFramed(QWidget* window) : QObject(window), window_(window) {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide) {
+            deleteLater();
+        } else if (event->type() != QEvent::Paint && CentreInAnnouncedFrame(window_)) {
+            window_->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+} // namespace
+
+void CentreOnScreen(QWidget* window) {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) || !window->screen())
+        return;
+    if (!CentreInAnnouncedFrame(window)) {
+        window->move(CentredFramePosition(window, window->frameGeometry().size()).toPoint());
+        new CentreWhenFramed(window);
+    }
+}

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Holds Qt's messages from its construction until DisplayOpened(), while Qt
+// opens its display, and turns Qt's abort when no display can be opened into
+// one line that says how the display is chosen, and exit status 1. Made
+// before the QApplication, it also keeps the argument count Qt is handed.
+class StartupMessages {
+public:
+    StartupMessages(int argc, char** argv);
+    StartupMessages(const StartupMessages&) = delete;
+    StartupMessages& operator=(const StartupMessages&) = delete;
+
+    // The display is open: the held messages go out, and later ones as ever.
+    void DisplayOpened();
+
+    // For QApplication, which keeps a reference to it: the program's name
+    // alone, or nothing when the program was started without one.
+    int& QtArgumentCount() noexcept { return qtArgumentCount_; }
+
+private:
+    int qtArgumentCount_;
+};
