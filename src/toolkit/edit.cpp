@@ -154,12 +154,17 @@ void TEdit::paste() {
 
 void TEdit::insert(const QString& text) {
     CommitPreedit();
+    // Nothing to insert over nothing selected is no step, and ends none.
+    if (text.isEmpty() && !hasSelectedText())
+        return;
     control_.Separate();
     Change(selectionStart(), selectionEnd() - selectionStart(), text, Kind::Other);
 }
 
 void TEdit::Replace(int position, int length, const QString& text) {
     CommitPreedit();
+    if (control_.WholeRange(position, length).second == 0 && text.isEmpty())
+        return;
     control_.Separate();
     Change(position, length, text, Kind::Other);
 }

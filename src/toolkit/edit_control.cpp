@@ -84,7 +84,7 @@ bool TEditControl::Replace(int position, int length, const QString& text, Kind k
         last.position = from;
     } else {
         undo_.push_back({position, text_.mid(position, length), int(text.size()), QString(),
-                         cursor_, anchor_, kind});
+                         cursor_, anchor_, kind, separated_});
     }
     redo_.clear();
     text_.replace(position, length, text);
@@ -126,8 +126,9 @@ bool TEditControl::Undo(Undone* undone) {
     cursor_ = Clamp(change.cursorBefore);
     anchor_ = Clamp(change.anchorBefore);
     *undone = {change.position, change.inserted, change.removed};
+    // A move since the step still separates, as in QLineEdit.
+    separated_ = separated_ || change.separated;
     redo_.push_back(std::move(change));
-    separated_ = true;
     return true;
 }
 
@@ -143,7 +144,6 @@ bool TEditControl::Redo(Undone* undone) {
     change.inserted.clear();
     cursor_ = anchor_ = change.position + change.insertedLength;
     undo_.push_back(std::move(change));
-    separated_ = true;
     return true;
 }
 

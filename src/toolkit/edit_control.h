@@ -117,6 +117,9 @@ private:
         int cursorBefore = 0;
         int anchorBefore = 0;
         Kind kind = Kind::Other; // of the change last joined
+        // Begun by a move or Separate(), not by a change of kind: typing
+        // after its undo starts a step, as in QLineEdit, else joins the one before.
+        bool separated = true;
     };
 
     int Clamp(int position) const noexcept { return std::clamp(position, 0, size()); }

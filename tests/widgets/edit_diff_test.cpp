@@ -26,6 +26,10 @@
 // - A mark typed on a blank or a punctuation mark makes a cluster that Qt's
 //   word moves cut in two; the field keeps it whole. Marks are typed on
 //   letters only.
+// - Qt 6.4's redo runs on into the next step's selection and separator, so
+//   after a redo its steps may part from the field's (which redoes a step
+//   and leaves the caret after it): an undo or redo that differs after a
+//   redo ends the sequence.
 // - Double click takes Unicode's word (1,4142 is one), where Qt 6.4 stops at
 //   punctuation: tested on its own, never replayed here.
 // - A paragraph that begins right to left stands at the field's right, where
@@ -243,12 +247,20 @@ private slots:
             ours->setText(text.text);
             theirs->setText(text.text);
             QStringList log{QString::fromLatin1(text.name)};
+            bool redoSeen = false;
+            bool parted = false;
             for (int step = 0; step < steps; ++step) {
                 const State now = Read(*ours);
+                QString shown = ours->text();
+                for (QChar& c : shown) {
+                    if (c.unicode() < 0x20)
+                        c = u' ';
+                }
                 const bool fits =
-                    ours->text().size() < 40 && ours->Control().Direction() == Qt::LeftToRight &&
-                    QFontMetrics(ours->font()).horizontalAdvance(ours->text()) < ours->width() - 10;
+                    shown.size() < 40 && ours->Control().Direction() == Qt::LeftToRight &&
+                    QFontMetrics(ours->font()).horizontalAdvance(shown) < ours->width() - 20;
                 const int kind = random.bounded(10);
+                bool history = false;
                 if (kind < 3) {
                     // Typing, never right before a mark the letter would join.
                     const QString typed = kTyped[random.bounded(kTyped.size())];
@@ -275,6 +287,10 @@ private slots:
                         continue;
                     log << QKeySequence(QKeyCombination(key.modifiers, key.key)).toString();
                     Apply([&](QWidget* field) { QTest::keyClick(field, key.key, key.modifiers); });
+                    const bool redo = key.key == Qt::Key_Y ||
+                                      (key.key == Qt::Key_Z && key.modifiers & Qt::ShiftModifier);
+                    history = key.key == Qt::Key_Z || redo;
+                    redoSeen = redoSeen || redo;
                 } else {
                     // A click or a drag, with Shift sometimes.
                     const int from = 10 + random.bounded(ours->width() - 20);
@@ -315,6 +331,11 @@ private slots:
                         .arg(log.join(QStringLiteral(", ")), Describe(mine), Describe(oracle));
                 if (trace)
                     qInfo("%s", qPrintable(where));
+                if (redoSeen && history && mine != oracle) {
+                    ++intended; // the histories part here: the sequence ends
+                    parted = true;
+                    break;
+                }
                 QVERIFY2(mine == oracle, qPrintable(where));
                 QVERIFY2(OnBoundary(mine.text, ours->cursorPosition()) &&
                              OnBoundary(mine.text, mine.selectionStart) &&
@@ -333,14 +354,14 @@ private slots:
             const QString where = QStringLiteral("seed %1: %2, then undo all and redo all")
                                       .arg(seed)
                                       .arg(log.join(QStringLiteral(", ")));
-            QVERIFY2(ours->text() == theirs->text(), qPrintable(where));
+            QVERIFY2(parted || ours->text() == theirs->text(), qPrintable(where));
             for (int i = 0; i < undone; ++i)
                 ours->redo();
             for (int i = 0; i < theirsUndone; ++i)
                 theirs->redo();
             QVERIFY2(ours->text() == last,
                      qPrintable(where + QStringLiteral(": TEdit ") + ours->text()));
-            QVERIFY2(theirs->text() == last,
+            QVERIFY2(parted || theirs->text() == last,
                      qPrintable(where + QStringLiteral(": QLineEdit ") + theirs->text()));
         }
         qInfo("%d steps ran clean, %d with an intended difference", clean, intended);
