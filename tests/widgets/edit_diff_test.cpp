@@ -403,6 +403,24 @@ private slots:
             oracle.save(QStringLiteral("looks-QLineEdit.png"));
         }
         QVERIFY(mine == oracle);
+        // With the focus, the caret too: as wide, at the same place.
+        const auto focused = [](QWidget* field) {
+            QApplication::setActiveWindow(field->window());
+            field->setFocus(Qt::OtherFocusReason);
+            if (auto* line = qobject_cast<QLineEdit*>(field))
+                line->deselect();
+            else
+                static_cast<TEdit*>(field)->deselect();
+            return field->grab().toImage();
+        };
+        const QImage myCaret = focused(ours);
+        const QImage theirFocused = focused(theirs);
+        QVERIFY(myCaret != mine);
+        if (myCaret != theirFocused) {
+            myCaret.save(QStringLiteral("looks-caret-TEdit.png"));
+            theirFocused.save(QStringLiteral("looks-caret-QLineEdit.png"));
+        }
+        QVERIFY(myCaret == theirFocused);
     }
 };
 
