@@ -252,7 +252,7 @@ void TEdit::KeepCaretShown() {
     const int caret = qRound(line.cursorToX(control_.CaretInLayout()));
     const bool rightToLeft = control_.Direction() == Qt::RightToLeft;
     const bool atStart = control_.StretchStart() == 0;
-    const bool atEnd = control_.StretchStart() + control_.StretchText().size() == control_.size();
+    const bool atEnd = control_.StretchEnd() == control_.size();
     if (atStart && atEnd && used <= width) {
         // Right to left text stands at the right.
         scroll_ = rightToLeft ? used - width : 0;
@@ -294,7 +294,7 @@ int TEdit::CaretWidth() const {
 
 QRect TEdit::CharacterRect(int position) const {
     const int start = control_.StretchStart();
-    if (position < start || position > start + control_.StretchText().size())
+    if (position < start || position > control_.StretchEnd())
         return QRect();
     const QTextLine line = control_.Layout().lineAt(0);
     const QRect contents = ContentsRect();
@@ -341,9 +341,9 @@ QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
     // An input method sees the laid-out stretch as the surrounding text, and
     // positions in it.
     const int start = control_.StretchStart();
-    const QString surrounding = control_.StretchText();
-    const int cursor = std::clamp(control_.cursor() - start, 0, int(surrounding.size()));
-    const int anchor = std::clamp(control_.anchor() - start, 0, int(surrounding.size()));
+    const int length = control_.StretchEnd() - start;
+    const int cursor = std::clamp(control_.cursor() - start, 0, length);
+    const int anchor = std::clamp(control_.anchor() - start, 0, length);
     const auto caretRect = [this](int layoutPosition) {
         const QRect contents = ContentsRect();
         const qreal x = control_.Layout().lineAt(0).cursorToX(layoutPosition);
@@ -361,15 +361,15 @@ QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImFont:
         return font();
     case Qt::ImSurroundingText:
-        return surrounding;
+        return control_.StretchText();
     case Qt::ImCursorPosition:
         return cursor;
     case Qt::ImAnchorPosition:
         return anchor;
     case Qt::ImTextBeforeCursor:
-        return surrounding.left(cursor);
+        return control_.text().mid(start, cursor);
     case Qt::ImTextAfterCursor:
-        return surrounding.mid(cursor);
+        return control_.text().mid(start + cursor, length - cursor);
     case Qt::ImAbsolutePosition:
         return control_.cursor();
     case Qt::ImCurrentSelection:
@@ -766,8 +766,10 @@ void TEdit::RestartBlinking() {
 }
 
 void TEdit::UpdateCaret() {
-    const QRect caret = inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    update(caret.adjusted(-2, 0, 2, 0));
+    const QRect contents = ContentsRect();
+    const int x =
+        TextOrigin().x() + qRound(control_.Layout().lineAt(0).cursorToX(control_.CaretInLayout()));
+    update(QRect(x - 2, contents.y(), CaretWidth() + 4, contents.height()));
 }
 
 void TEdit::timerEvent(QTimerEvent* event) {
@@ -798,7 +800,7 @@ void TEdit::paintEvent(QPaintEvent* event) {
                            .intersected(event->rect());
     painter.setClipRect(clip);
     QList<QTextLayout::FormatRange> selections;
-    const int stretchEnd = control_.StretchStart() + int(control_.StretchText().size());
+    const int stretchEnd = control_.StretchEnd();
     const int start = std::max(selectionStart(), control_.StretchStart());
     const int end = std::min(selectionEnd(), stretchEnd);
     if (start < end) {

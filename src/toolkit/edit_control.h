@@ -97,6 +97,7 @@ public:
     void SetFont(const QFont& font);
     const QTextLayout& Layout();
     int StretchStart() const noexcept { return stretchStart_; }
+    int StretchEnd() const noexcept { return stretchEnd_; }
     QString StretchText() const { return text_.mid(stretchStart_, stretchEnd_ - stretchStart_); }
     // Text position to layout position and back; a position inside the
     // composing text maps to the caret.
