@@ -2,6 +2,7 @@
 #include "edit_control.h"
 
 #include <QTextBoundaryFinder>
+#include <cstring>
 #include <tuple>
 
 namespace {
@@ -166,13 +167,22 @@ void TEditControl::Changed(int position, int removedLength, int insertedLength) 
 
 void TEditControl::FindDirection(int from, int to) {
     strong_ = -1;
+    const auto* units = reinterpret_cast<const char16_t*>(text_.constData());
     for (int i = from; i < to; ++i) {
-        char32_t c = text_.at(i).unicode();
-        // Digits and blanks, what a long paste is made of, at the cost of a compare.
-        if (c < 0x80 && !((c | 0x20) >= 'a' && (c | 0x20) <= 'z'))
-            continue;
-        if (QChar::isHighSurrogate(c) && i + 1 < to && text_.at(i + 1).isLowSurrogate())
-            c = QChar::surrogateToUcs4(text_.at(i), text_.at(i + 1));
+        // Below U+0040 nothing is strong: a long paste of digits and blanks
+        // is passed over four units at a time.
+        while (i + 4 <= to) {
+            quint64 four;
+            std::memcpy(&four, units + i, sizeof four);
+            if (four & 0xffc0ffc0ffc0ffc0)
+                break;
+            i += 4;
+        }
+        if (i >= to)
+            return;
+        char32_t c = units[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < to && QChar::isLowSurrogate(units[i + 1]))
+            c = QChar::surrogateToUcs4(char16_t(c), units[i + 1]);
         const QChar::Direction direction = QChar::direction(c);
         if (direction == QChar::DirL || direction == QChar::DirR || direction == QChar::DirAL) {
             strong_ = i;

@@ -25,6 +25,8 @@
 // it gives out are never outside 0..length.
 class TEditControl {
 public:
+    TEditControl() { layout_.setCacheEnabled(true); }
+
     // How a change joins the one before it in a single step to undo, as in
     // QLineEdit: a run of typing, of Backspace or of Delete is one step, and
     // a selection's removal joins the run that follows it in its place.
