@@ -183,7 +183,9 @@ void TEditControl::FindDirection(int from, int to) {
         char32_t c = units[i];
         if (QChar::isHighSurrogate(c) && i + 1 < to && QChar::isLowSurrogate(units[i + 1]))
             c = QChar::surrogateToUcs4(char16_t(c), units[i + 1]);
-        const QChar::Direction direction = QChar::direction(c);
+        // Half a pair, lone for now, takes no side.
+        const QChar::Direction direction =
+            QChar::isSurrogate(c) ? QChar::DirON : QChar::direction(c);
         if (direction == QChar::DirL || direction == QChar::DirR || direction == QChar::DirAL) {
             strong_ = i;
             rightToLeft_ = direction != QChar::DirL;

@@ -80,6 +80,13 @@ private slots:
         QTest::newRow("Arabic") << QStringLiteral("مرحبا") << Qt::RightToLeft;
         QTest::newRow("digits then Hebrew") << QStringLiteral("12 שלום abc") << Qt::RightToLeft;
         QTest::newRow("Arabic-Indic digits then Latin") << QStringLiteral("١é") << Qt::LeftToRight;
+        // Past the blocks of digits and blanks passed over whole.
+        QTest::newRow("many digits then Hebrew")
+            << QStringLiteral("1234567890 1234567 שלום abc") << Qt::RightToLeft;
+        QTest::newRow("punctuation then Latin")
+            << QStringLiteral("12345678@[`{~ 9abc") << Qt::LeftToRight;
+        QTest::newRow("digits then an Arabic emoji-sized pair")
+            << QStringLiteral("1234😀567 مرحبا") << Qt::RightToLeft;
     }
     void directionFromTheFirstStrongCharacter() {
         QFETCH(QString, text);
