@@ -9,8 +9,8 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # Packages the program needs to build and run; dpkg-dev gives Debian's build flags and
 # the package's library dependencies, librsvg2-bin renders the icons. The fonts are the
 # package's: Arial's metric twin for the window, a sans font for the desktop's text.
-BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libxcb1-dev fonts-liberation
-                fonts-dejavu-core dpkg-dev librsvg2-bin qt6-wayland qt6-translations-l10n)
+BUILD_PACKAGES=(cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools libxcb1-dev
+                fonts-liberation fonts-dejavu-core dpkg-dev librsvg2-bin qt6-wayland qt6-translations-l10n)
 # What is needed to show the window where there is no display.
 VIRTUAL_DISPLAY_PACKAGES=(xvfb openbox x11-utils xdotool imagemagick dbus)
 # What the tests need beyond that; the URW fonts (which imagemagick brings too) make the font
@@ -18,7 +18,7 @@ VIRTUAL_DISPLAY_PACKAGES=(xvfb openbox x11-utils xdotool imagemagick dbus)
 TEST_PACKAGES=(fonts-urw-base35 libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xdotool xclip
                dbus dbus-bin at-spi2-core python3 python3-pyatspi desktop-file-utils appstream
                appstream-compose lintian devscripts libx11-dev libxtst-dev x11-xkb-utils
-               clang-format shellcheck weston)
+               clang-format shellcheck weston orca)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -33,6 +33,4 @@ void TGroupBox::paintEvent(QPaintEvent*) {
     painter.drawText(caption, Qt::AlignCenter, title());
 }
 
-TButton::TButton(QWidget* parent) : QPushButton(parent) {
-    setAutoDefault(false);
-}
+TButton::TButton(QWidget* parent) : QPushButton(parent) {}

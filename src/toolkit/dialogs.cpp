@@ -180,7 +180,6 @@ public:
         : QMessageBox(icon, title, QString(), QMessageBox::Ok, owner), message_(message) {
         setTextFormat(Qt::PlainText);
         setDefaultButton(QMessageBox::Ok);
-        setEscapeButton(QMessageBox::Ok);
         setAccessibleDescription(message);
         // A plain "OK", as message boxes have everywhere else.
         button(QMessageBox::Ok)->setIcon(QIcon());
@@ -193,11 +192,10 @@ protected:
         if (shownOn && label)
             setText(LaidOut(label->font(), shownOn->geometry()));
         QMessageBox::showEvent(event);
-        // Qt captions a window without a title with the program's name.
-        if (windowTitle().isEmpty()) {
-            SetX11TextProperty(this, XCB_ATOM_WM_NAME, QString());
+        // Qt gives a window without a title the program's name as its
+        // _NET_WM_NAME (WM_NAME it leaves empty).
+        if (windowTitle().isEmpty())
             SetX11TextProperty(this, X11Atom("_NET_WM_NAME"), QString());
-        }
         if (label)
             FitTo(label);
         CentreOnScreen(this);

@@ -1,8 +1,412 @@
 // SPDX-License-Identifier: MIT
 #include "edit_accessible.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QPointer>
+#include <QTextBoundaryFinder>
+#include <algorithm>
+#include <climits>
+#include <optional>
+
+namespace {
+
+constexpr std::pair<int, int> kNoItem{-1, -1};
+
+// Words and sentences have boundaries inside a run of blanks or
+// punctuation; an item ends only where one starts or ends, as in Qt's
+// interfaces, so " " and ". " are items of their own.
+bool IsItemBoundary(const QTextBoundaryFinder& finder) {
+    return finder.boundaryReasons() &
+           (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem);
+}
+
+// Where the item at `position` starts: the nearest boundary where an item
+// starts or ends, at or before it. Each step moves the finder one boundary
+// back, so the walk ends.
+int ItemStart(QTextBoundaryFinder& finder, int position) {
+    finder.setPosition(position);
+    int start = position;
+    while (start > 0 && !(finder.isAtBoundary() && IsItemBoundary(finder)))
+        start = finder.toPreviousBoundary();
+    return std::max(start, 0);
+}
+
+// The item that holds the character at `position` (0 <= position < length).
+std::pair<int, int> ItemAt(QTextBoundaryFinder& finder, int position, int length) {
+    const int start = ItemStart(finder, position);
+    finder.setPosition(start);
+    int end = finder.toNextBoundary();
+    while (end > 0 && end < length && !IsItemBoundary(finder))
+        end = finder.toNextBoundary();
+    return {start, end > 0 ? std::min(end, length) : length};
+}
+
+// The stretch of text around a position that boundaries are looked for in,
+// so that a query costs the same in a text of any length (the boundary
+// finder reads its whole text first, and Thai words come from a dictionary):
+// an item longer than this is cut at the stretch's edge.
+constexpr int kAround = 4096;
+
+struct Around {
+    Around(QTextBoundaryFinder::BoundaryType type, const QString& whole, int position)
+        : from(std::max(0, position - kAround)), text(whole.mid(from, 2 * kAround)),
+          finder(type, text) {}
+    int from;
+    QString text;
+    QTextBoundaryFinder finder;
+};
+
+std::pair<int, int> ItemAtOffset(QTextBoundaryFinder::BoundaryType type, const QString& text,
+                                 int position) {
+    Around around(type, text, position);
+    const auto [start, end] =
+        ItemAt(around.finder, position - around.from, int(around.text.size()));
+    return {around.from + start, around.from + end};
+}
+
+int ItemStartAt(QTextBoundaryFinder::BoundaryType type, const QString& text, int position) {
+    Around around(type, text, position);
+    return around.from + ItemStart(around.finder, position - around.from);
+}
+
+// Where Qt's bridge serves every accessible object on the accessibility bus.
+const QString kObjectsPath = QStringLiteral("/org/a11y/atspi/accessible");
+
+int Argument(const QDBusMessage& message, int index) {
+    const QList<QVariant> arguments = message.arguments();
+    return index < arguments.size() ? arguments.at(index).toInt() : 0;
+}
+
+// Stands between the accessibility bus and Qt's bridge, which answers
+// everything else. Qt 6.4's bridge computes a range's extents in a loop over
+// the offsets it is sent, however many (4·10^9 for INT_MIN..INT_MAX, and
+// INT_MAX itself never ends the loop), and answers "done" to every edit of
+// a read-only field (and pads an inserted text to any length it is sent); the
+// guard clamps the range first and answers the edits of this program's
+// fields itself.
+class BusGuard : public QDBusVirtualObject {
+public:
+    explicit BusGuard(QDBusVirtualObject* bridge) : QDBusVirtualObject(bridge), bridge_(bridge) {}
+
+    QString introspect(const QString& path) const override {
+        return bridge_ ? bridge_->introspect(path) : QString();
+    }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& bus) override {
+        if (!bridge_)
+            return false;
+        QAccessibleInterface* target = Target(message);
+        if (target && message.interface() == QLatin1String("org.a11y.atspi.Text") &&
+            message.member() == QLatin1String("GetRangeExtents") && target->textInterface()) {
+            const int count = target->textInterface()->characterCount();
+            QList<QVariant> arguments = message.arguments();
+            if (arguments.size() == 3) {
+                arguments[0] = std::clamp(arguments[0].toInt(), 0, count);
+                arguments[1] = std::clamp(arguments[1].toInt(), -1, count);
+                QDBusMessage clamped = message;
+                clamped.setArguments(arguments);
+                return bridge_->handleMessage(clamped, bus);
+            }
+        }
+        auto* field = dynamic_cast<TEditAccessible*>(target);
+        if (field && message.interface() == QLatin1String("org.a11y.atspi.EditableText")) {
+            if (const std::optional<bool> done = Edit(field, message)) {
+                bus.send(message.createReply(*done));
+                return true;
+            }
+        }
+        return bridge_->handleMessage(message, bus);
+    }
+
+private:
+    // The object a call is for: its path ends in the interface's unique id.
+    static QAccessibleInterface* Target(const QDBusMessage& message) {
+        if (message.type() != QDBusMessage::MethodCallMessage)
+            return nullptr;
+        const QString path = message.path();
+        if (!path.startsWith(kObjectsPath + u'/'))
+            return nullptr;
+        bool number = false;
+        const uint id = QStringView(path).mid(kObjectsPath.size() + 1).toUInt(&number);
+        return number ? QAccessible::accessibleInterface(id) : nullptr;
+    }
+
+    // An edit's success as the bus reports it; nothing for calls left to Qt.
+    static std::optional<bool> Edit(TEditAccessible* field, const QDBusMessage& message) {
+        const QString member = message.member();
+        const QList<QVariant> arguments = message.arguments();
+        const bool readOnly = field->state().readOnly;
+        if (member == QLatin1String("SetTextContents") && arguments.size() == 1) {
+            if (!readOnly)
+                field->replaceText(0, field->characterCount(), arguments.at(0).toString());
+        } else if (member == QLatin1String("InsertText") && arguments.size() == 3) {
+            const QString text = arguments.at(1).toString();
+            if (!readOnly)
+                field->insertText(Argument(message, 0),
+                                  text.left(std::clamp(Argument(message, 2), 0, int(text.size()))));
+        } else if (member == QLatin1String("DeleteText") && arguments.size() == 2) {
+            if (!readOnly)
+                field->deleteText(Argument(message, 0), Argument(message, 1));
+        } else if (member == QLatin1String("CutText") && arguments.size() == 2) {
+            if (!readOnly) {
+                const int start = Argument(message, 0), end = Argument(message, 1);
+                QGuiApplication::clipboard()->setText(field->text(start, end));
+                field->deleteText(start, end);
+            }
+        } else if (member == QLatin1String("PasteText") && arguments.size() == 1) {
+            if (!readOnly)
+                field->insertText(Argument(message, 0), QGuiApplication::clipboard()->text());
+        } else {
+            return std::nullopt;
+        }
+        return !readOnly;
+    }
+
+    QPointer<QDBusVirtualObject> bridge_;
+};
+
+// Puts the guard in front of Qt's bridge once the bridge serves the bus (on
+// the connection Qt's bridge names "a11y").
+void GuardBus() {
+    QDBusConnection bus(QStringLiteral("a11y"));
+    static QPointer<BusGuard> guard;
+    if (!bus.isConnected() || (guard && bus.objectRegisteredAt(kObjectsPath) == guard))
+        return;
+    auto* bridge = qobject_cast<QDBusVirtualObject*>(bus.objectRegisteredAt(kObjectsPath));
+    if (!bridge)
+        return;
+    bus.unregisterObject(kObjectsPath, QDBusConnection::UnregisterTree);
+    guard = new BusGuard(bridge);
+    if (!bus.registerVirtualObject(kObjectsPath, guard, QDBusConnection::SubPath)) {
+        delete guard;
+        bus.registerVirtualObject(kObjectsPath, bridge, QDBusConnection::SubPath);
+    }
+}
+
+// Qt's bridge registers itself on the bus right after it turns
+// accessibility on, so the guard comes a turn of the event loop later.
+class BusWatch : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override {
+        if (active)
+            QMetaObject::invokeMethod(qApp, &GuardBus, Qt::QueuedConnection);
+    }
+};
+
+} // namespace
+
 QAccessibleInterface* TEditAccessible::Factory(const QString& className, QObject* object) {
-    if (className == QLatin1String("TEdit") && object && object->isWidgetType())
-        return new TEditAccessible(static_cast<TEdit*>(object));
-    return nullptr;
+    if (className != QLatin1String("TEdit") || !object || !object->isWidgetType())
+        return nullptr;
+    static const bool watching = [] {
+        static BusWatch watch;
+        QAccessible::installActivationObserver(&watch);
+        watch.accessibilityActiveChanged(QAccessible::isActive());
+        return true;
+    }();
+    Q_UNUSED(watching);
+    return new TEditAccessible(static_cast<TEdit*>(object));
+}
+
+void* TEditAccessible::interface_cast(QAccessible::InterfaceType type) {
+    if (type == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface*>(this);
+    if (type == QAccessible::EditableTextInterface)
+        return static_cast<QAccessibleEditableTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QString TEditAccessible::text(QAccessible::Text type) const {
+    return type == QAccessible::Value ? Edit()->text() : QAccessibleWidget::text(type);
+}
+
+void TEditAccessible::setText(QAccessible::Text type, const QString& text) {
+    if (type != QAccessible::Value)
+        QAccessibleWidget::setText(type, text);
+    else if (!Edit()->isReadOnly())
+        Edit()->Replace(0, characterCount(), text);
+}
+
+QAccessible::State TEditAccessible::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.readOnly = Edit()->isReadOnly();
+    state.editable = !state.readOnly;
+    state.selectableText = true;
+    return state;
+}
+
+void TEditAccessible::selection(int index, int* start, int* end) const {
+    *start = *end = 0;
+    if (index == 0 && Edit()->hasSelectedText()) {
+        *start = Edit()->selectionStart();
+        *end = Edit()->selectionEnd();
+    }
+}
+
+int TEditAccessible::selectionCount() const {
+    return Edit()->hasSelectedText() ? 1 : 0;
+}
+
+void TEditAccessible::addSelection(int start, int end) {
+    setSelection(0, start, end);
+}
+
+void TEditAccessible::removeSelection(int index) {
+    if (index == 0)
+        Edit()->deselect();
+}
+
+void TEditAccessible::setSelection(int index, int start, int end) {
+    if (index == 0)
+        Edit()->setSelection(Snapped(start), Snapped(end));
+}
+
+int TEditAccessible::cursorPosition() const {
+    return Edit()->cursorPosition();
+}
+
+void TEditAccessible::setCursorPosition(int position) {
+    Edit()->setCursorPosition(Snapped(position));
+}
+
+QString TEditAccessible::text(int start, int end) const {
+    const QString& text = Edit()->text();
+    if (end < 0 || end > text.size())
+        end = int(text.size());
+    start = std::clamp(start, 0, end);
+    return text.mid(start, end - start);
+}
+
+int TEditAccessible::characterCount() const {
+    return int(Edit()->text().size());
+}
+
+QRect TEditAccessible::characterRect(int offset) const {
+    const QRect rect = Edit()->CharacterRect(Clamped(offset));
+    return rect.isEmpty() ? rect : QRect(Edit()->mapToGlobal(rect.topLeft()), rect.size());
+}
+
+int TEditAccessible::offsetAtPoint(const QPoint& point) const {
+    // In 64 bits: a point far off the screen overflows an int once moved.
+    const QPoint origin = Edit()->mapToGlobal(QPoint(0, 0));
+    const auto local = [](int global, int origin) {
+        return int(std::clamp<qint64>(qint64(global) - origin, INT_MIN / 2, INT_MAX / 2));
+    };
+    return Clamped(
+        Edit()->PositionAt(QPoint(local(point.x(), origin.x()), local(point.y(), origin.y()))));
+}
+
+void TEditAccessible::scrollToSubstring(int, int end) {
+    Edit()->setCursorPosition(Snapped(end));
+}
+
+QString TEditAccessible::attributes(int, int* start, int* end) const {
+    // The field has no attributes: one run over the whole text.
+    *start = 0;
+    *end = characterCount();
+    return QString();
+}
+
+QString TEditAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType type,
+                                          int* start, int* end) const {
+    return Answer(Find(Item::Before, offset, type), start, end);
+}
+
+QString TEditAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                                         int* end) const {
+    return Answer(Find(Item::After, offset, type), start, end);
+}
+
+QString TEditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                                      int* end) const {
+    return Answer(Find(Item::At, offset, type), start, end);
+}
+
+TEditAccessible::Range TEditAccessible::Find(Item which, int offset,
+                                             QAccessible::TextBoundaryType type) const {
+    const QString& text = Edit()->text();
+    const int length = int(text.size());
+    if (offset == -2)
+        offset = Edit()->cursorPosition();
+    else if (offset == -1)
+        offset = length;
+    if (length == 0 || offset < 0 || offset > length)
+        return kNoItem;
+
+    QTextBoundaryFinder::BoundaryType finderType;
+    switch (type) {
+    case QAccessible::CharBoundary:
+        finderType = QTextBoundaryFinder::Grapheme;
+        break;
+    case QAccessible::WordBoundary:
+        finderType = QTextBoundaryFinder::Word;
+        break;
+    case QAccessible::SentenceBoundary:
+        finderType = QTextBoundaryFinder::Sentence;
+        break;
+    default:
+        // The field shows one line, line breaks as blanks: its line and its
+        // paragraph are the whole text.
+        return which == Item::At ? Range{0, length} : kNoItem;
+    }
+
+    // No item starts at the end; the one before it ends at the last item
+    // boundary, as in Qt's interfaces (before trailing blanks).
+    switch (which) {
+    case Item::At:
+        return offset < length ? ItemAtOffset(finderType, text, offset) : kNoItem;
+    case Item::Before: {
+        const int start = ItemStartAt(finderType, text, offset);
+        return start > 0 ? ItemAtOffset(finderType, text, start - 1) : kNoItem;
+    }
+    case Item::After: {
+        const int end = offset < length ? ItemAtOffset(finderType, text, offset).second : length;
+        return end < length ? ItemAtOffset(finderType, text, end) : kNoItem;
+    }
+    }
+    return kNoItem;
+}
+
+QString TEditAccessible::Answer(Range range, int* start, int* end) const {
+    *start = range.first;
+    *end = range.second;
+    return range.first < 0 ? QString()
+                           : Edit()->text().mid(range.first, range.second - range.first);
+}
+
+void TEditAccessible::deleteText(int start, int end) {
+    replaceText(start, end, QString());
+}
+
+void TEditAccessible::insertText(int offset, const QString& text) {
+    replaceText(offset, offset, text);
+}
+
+void TEditAccessible::replaceText(int start, int end, const QString& text) {
+    if (Edit()->isReadOnly())
+        return;
+    end = Clamped(end);
+    start = std::min(Clamped(start), end);
+    Edit()->Replace(start, end - start, text);
+}
+
+int TEditAccessible::Clamped(int offset) const {
+    return std::clamp(offset, 0, characterCount());
+}
+
+int TEditAccessible::Snapped(int offset) const {
+    const QString& text = Edit()->text();
+    offset = Clamped(offset);
+    if (offset == 0 || offset == text.size())
+        return offset;
+    // A character's cluster is decided by what comes just before it, or by the
+    // run of flags or emoji it ends, all far shorter than this stretch.
+    const int from = std::max(0, offset - 64);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.mid(from, 128));
+    finder.setPosition(offset - from);
+    return finder.isAtBoundary() ? offset : from + std::max(int(finder.toPreviousBoundary()), 0);
 }

@@ -1,20 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "form_accessible.h"
 
-#include "forms.h"
-
 #include <QAccessibleWidget>
+#include <QWidget>
 
 namespace {
 
-QAccessibleInterface* FormAccessible(const QString&, QObject* object) {
-    auto* form = qobject_cast<TForm*>(object);
-    return form && form->isWindow() ? new QAccessibleWidget(form, QAccessible::Window) : nullptr;
+const QMetaObject* announcedClass = nullptr;
+
+QAccessibleInterface* AccessibleAsWindow(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    return widget && widget->isWindow() && widget->metaObject()->inherits(announcedClass)
+               ? new QAccessibleWidget(widget, QAccessible::Window)
+               : nullptr;
 }
 
 } // namespace
 
-void AnnounceFormsAsWindows() {
-    static const bool installed = (QAccessible::installFactory(FormAccessible), true);
-    Q_UNUSED(installed);
+void AnnounceAsWindows(const QMetaObject& windowClass) {
+    if (!announcedClass)
+        QAccessible::installFactory(AccessibleAsWindow);
+    announcedClass = &windowClass;
 }

@@ -2,7 +2,6 @@
 #include "form_palette.h"
 
 #include "contrast.h"
-#include "forms.h"
 
 namespace {
 
@@ -25,10 +24,18 @@ QPalette::ColorRole BackgroundOf(QPalette::ColorRole textRole) {
     }
 }
 
-// A control's colours on a dark `theme`: black and greys give way to the
-// theme's own text colours; a colour with a hue (the heading's navy) keeps it
-// and is lightened until it reads. The light shade, in which panels and group
-// boxes draw half of their frame lines, is raised so that the frames show.
+} // namespace
+
+QPalette OwnColours(const QPalette& palette) {
+    QPalette own;
+    for (const auto group : kColorGroups)
+        for (int role = 0; role < QPalette::NColorRoles; ++role)
+            if (palette.isBrushSet(group, QPalette::ColorRole(role)))
+                own.setBrush(group, QPalette::ColorRole(role),
+                             palette.brush(group, QPalette::ColorRole(role)));
+    return own;
+}
+
 QPalette ReadableOnDark(const QPalette& described, const QPalette& theme) {
     QPalette readable;
     for (const auto group : kColorGroups) {
@@ -47,22 +54,4 @@ QPalette ReadableOnDark(const QPalette& described, const QPalette& theme) {
                                               kFrameContrast));
     }
     return readable;
-}
-
-} // namespace
-
-QPalette OwnColours(const QPalette& palette) {
-    QPalette own;
-    for (const auto group : kColorGroups)
-        for (int role = 0; role < QPalette::NColorRoles; ++role)
-            if (palette.isBrushSet(group, QPalette::ColorRole(role)))
-                own.setBrush(group, QPalette::ColorRole(role),
-                             palette.brush(group, QPalette::ColorRole(role)));
-    return own;
-}
-
-void TForm::FollowPalette() {
-    const bool dark = IsDarkPalette(palette());
-    for (const auto& [control, described] : describedColours_)
-        control->setPalette(dark ? ReadableOnDark(described, palette()) : described);
 }

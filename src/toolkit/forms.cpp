@@ -2,6 +2,7 @@
 #include "forms.h"
 
 #include "captions.h"
+#include "contrast.h"
 #include "form_accessible.h"
 #include "form_palette.h"
 #include "placement.h"
@@ -52,7 +53,7 @@ void ScaleFont(QWidget* widget, int multiplier, int divisor) {
 } // namespace
 
 TForm::TForm(QWidget* parent) : QWidget(parent) {
-    AnnounceFormsAsWindows();
+    AnnounceAsWindows(staticMetaObject);
 }
 
 int TForm::MeasureTextHeight(const QFont& font) {
@@ -78,6 +79,12 @@ void TForm::Loaded() {
     for (auto* child : findChildren<QWidget*>())
         describedColours_.emplace_back(child, OwnColours(child->palette()));
     FollowPalette();
+}
+
+void TForm::FollowPalette() {
+    const bool dark = IsDarkPalette(palette());
+    for (const auto& [control, described] : describedColours_)
+        control->setPalette(dark ? ReadableOnDark(described, palette()) : described);
 }
 
 void TForm::changeEvent(QEvent* event) {

@@ -14,7 +14,7 @@
 // click; Loaded() turns those into the live window. The window centres itself
 // when first shown (placement.h), takes the keys its controls must not see
 // (keyboard.h) and is announced to screen readers as a window
-// (form_accessible.h).
+// (form_accessible.h); its buttons run their commands (form_click_binding.cpp).
 class TForm : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int PixelsPerInch READ PixelsPerInch WRITE setPixelsPerInch)
@@ -47,7 +47,7 @@ private:
     // (form_click_binding.cpp).
     void BindClickHandlers();
     // The description's colours hold on a light palette; on a dark one they
-    // give way to colours readable there (form_palette.cpp).
+    // give way to colours readable there (form_palette.h).
     void FollowPalette();
 
     // The keys the window takes before its controls: accelerators, Enter on a

@@ -41,8 +41,7 @@ bool TKeyboard::KeyPress(QWidget* receiver, const QKeyEvent* event) const {
     if (chord == Qt::AltModifier && Press(ButtonWithAccelerator(event->key())))
         return true;
     // AltGr arrives as the group switch, or as no modifier at all.
-    const bool command = chord & (Qt::AltModifier | Qt::MetaModifier);
-    return command && !(chord & Qt::GroupSwitchModifier) && !event->text().isEmpty();
+    return chord & (Qt::AltModifier | Qt::MetaModifier);
 }
 
 bool TKeyboard::Press(QAbstractButton* button) {

@@ -15,8 +15,10 @@ class QWidget;
 //   between;
 // - on a focused button, Enter and the plain letter of any button's
 //   accelerator press that button, since a button takes no typed characters;
-// - any other chord with Alt, Super (Meta) or Hyper types nothing. AltGr is
-//   none of them: it chooses a key's character, and types.
+// - any other chord with Alt, Super (Meta) or Hyper does nothing: above all,
+//   it types nothing. AltGr is none of them: it chooses a key's character,
+//   and types. Hyper is seen where it shares Super's modifier, as
+//   xkeyboard-config's Hyper options set it up.
 // A form holds one for its window from its construction on; it filters the
 // application's events, since keys go to the focused control.
 class TKeyboard : public QObject {

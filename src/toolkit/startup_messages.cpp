@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "startup_messages.h"
 
+#include "environment_check.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdio>
@@ -55,6 +57,7 @@ void HoldWhileOpening(QtMsgType type, const QMessageLogContext& context, const Q
 } // namespace
 
 StartupMessages::StartupMessages(int argc, char** argv) : qtArgumentCount_(argc > 0 ? 1 : 0) {
+    ExitOnUnusableScaleFactor(argc > 0 ? argv[0] : nullptr);
     DisplayOpening& opening = Opening();
     const QByteArray path(argc > 0 && argv[0] ? argv[0] : "");
     opening.program = path.mid(path.lastIndexOf('/') + 1);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Holds Qt's messages from its construction until DisplayOpened(), while Qt
-// opens its display, and turns Qt's abort when no display can be opened into
+// Ends the start where QT_SCALE_FACTOR is of no use to Qt. Holds Qt's
+// messages from its construction until DisplayOpened(), while Qt opens its
+// display, and turns Qt's abort when no display can be opened into
 // one line that says how the display is chosen, and exit status 1. Made
 // before the QApplication, it also keeps the argument count Qt is handed.
 class StartupMessages {

@@ -36,7 +36,7 @@ void SetX11TextProperty(QWidget* window, xcb_atom_t property, const QString& tex
     if (!connection)
         return;
     const bool latin1 =
-        property != X11Atom("_NET_WM_NAME") && property != X11Atom("_NET_WM_ICON_NAME") &&
+        property != X11Atom("_NET_WM_NAME") &&
         std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
     const QByteArray bytes = latin1 ? text.toLatin1() : text.toUtf8();
     const xcb_atom_t type = latin1 ? xcb_atom_t(XCB_ATOM_STRING) : X11Atom("UTF8_STRING");

@@ -18,8 +18,7 @@ xcb_connection_t* X11Connection();
 // there is none.
 xcb_atom_t X11Atom(const char* name);
 
-// Sets a text property of the window (WM_NAME, WM_ICON_NAME, _NET_WM_NAME) to
-// `text` exactly: Latin-1 as STRING, as ICCCM asks, any other text as
-// UTF8_STRING, which the _NET_ properties take always. Does nothing where
-// there is no X server.
+// Sets a text property of the window (WM_ICON_NAME, _NET_WM_NAME) to `text`
+// exactly: Latin-1 as STRING, as ICCCM asks, any other text as UTF8_STRING,
+// which _NET_WM_NAME takes always. Does nothing where there is no X server.
 void SetX11TextProperty(QWidget* window, xcb_atom_t property, const QString& text);

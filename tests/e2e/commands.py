@@ -80,9 +80,13 @@ class Calculate:
         print(f"     error box up {time.monotonic() - started:.2f} s after Alt+B")
         context.desktop.expect_on_screen(box)
         # Without a caption, Qt names the box to a screen reader by its text.
-        harness.expect_equal((box.caption, box.role, box.name),
-                             (context.title, "alert", context.title or box.text),
-                             "the error box's caption, role and accessible name")
+        harness.expect_equal((box.caption, context.desktop.property_type(box.window, "_NET_WM_NAME"),
+                              context.desktop.window_property(box.window, "WM_NAME"), box.role,
+                              box.name),
+                             (context.title, "UTF8_STRING", context.title, "alert",
+                              context.title or box.text),
+                             "the error box's caption (_NET_WM_NAME, its type, WM_NAME), role and "
+                             "accessible name")
         if not re.fullmatch(self.error, box.text):
             raise AssertionError(f"the error box says {box.text!r}, not /{self.error}/")
         if self.screenshot:

@@ -380,6 +380,12 @@ class Desktop(Session):
         value = shown[len(prefix):]
         return ast.literal_eval(value) if value.startswith('"') else value
 
+    def property_type(self, window, name):
+        """The type of the window's property ("UTF8_STRING", say), or None
+        when the window does not have it."""
+        match = re.match(rf"{re.escape(name)}\((\w+)\)", self.tool("xprop", "-id", window, name))
+        return match.group(1) if match else None
+
     def icon_size(self, window):
         """The width and height of the first image in _NET_WM_ICON, or None."""
         shown = self.tool("xprop", "-id", window, "-notype", "-f", "_NET_WM_ICON", "32c",

@@ -34,6 +34,32 @@ class FocusOrder:
 
 
 @dataclass
+class StaysPut:
+    """Moves the window off the centre, as a user drags it, then minimises and
+    restores it: it comes back where it was put."""
+
+    name: str
+    place: tuple
+
+    def run(self, context):
+        desktop, program = context.desktop, context.program
+        desktop.tool("xdotool", "windowmove", program.window, *self.place)
+        harness.wait_for_value(lambda: desktop.window_geometry(program.window)[:2], self.place,
+                               "the window to move")
+        desktop.tool("xdotool", "windowminimize", program.window)
+        harness.wait_until(lambda: "IsUnMapped" in desktop.tool("xwininfo", "-id", program.window),
+                           "the window to be minimised")
+        desktop.tool("xdotool", "windowactivate", program.window)
+        program.wait_ready()
+        # A key typed and shown: the program has handled the restoring too.
+        desktop.key("7")
+        harness.wait_for_value(lambda: program.text("Seite a:"), "7", "side a to show the key")
+        desktop.key("BackSpace")
+        harness.expect_equal(desktop.window_geometry(program.window)[:2], self.place,
+                             "the place after restoring")
+
+
+@dataclass
 class Screenshot:
     name: str
     file: str
@@ -64,6 +90,7 @@ CASES = [
     Screenshot("screenshot", "window"),
     FocusOrder("Tab order, wrapping", "Tab", FOCUS_ORDER),
     FocusOrder("Shift+Tab order, wrapping", "shift+Tab", FOCUS_ORDER[:1] + FOCUS_ORDER[:0:-1]),
+    StaysPut("minimised and restored, it stays where it was put", (40, 30)),
     Close("Alt+F4 ends it with exit code 0", "alt+F4"),
 ]
 

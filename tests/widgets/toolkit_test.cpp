@@ -10,6 +10,7 @@
 #include "modal.h"
 
 #include <QClipboard>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -378,6 +379,45 @@ private slots:
         QString joined = lines.join(QString());
         QCOMPARE(joined.remove(QLatin1Char(' ')), QString(message).remove(QLatin1Char(' ')));
         QCOMPARE(box.description, shortLine + QLatin1Char('\n') + message);
+    }
+
+    // A line narrower than half the screen shows unwrapped, also on a screen
+    // whose half is wider than the 500 pixels QMessageBox wraps at on its own;
+    // and Qt sizes a message box anew on a layout request (a font or style
+    // change, say), which must leave that fit as it is.
+    void boxKeepsItsFitWhenALayoutRequestArrives() {
+        const QFontMetrics metrics(QMessageBox().font());
+        QString line;
+        while (metrics.horizontalAdvance(line) < HalfTheScreen() * 9 / 10)
+            line += QStringLiteral("Seite ");
+        line.chop(1);
+        QStringList fits;
+        const SeenBox box = ReadAndDismissBox(
+            [&] { ShowErrorBox(nullptr, QStringLiteral("t"), line); }, Qt::Key_Return, 0,
+            [&](QWidget* focus) {
+                QWidget* shown = focus->window();
+                const auto* label = shown->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                auto fit = [&] {
+                    return QStringLiteral("%1x%2, label %3 high, %4 wide")
+                        .arg(shown->width())
+                        .arg(shown->height())
+                        .arg(label->height())
+                        .arg(label->width());
+                };
+                fits << fit();
+                QEvent request(QEvent::LayoutRequest);
+                QCoreApplication::sendEvent(shown, &request);
+                fits << fit();
+            });
+        QVERIFY(box.seen);
+        const QString oneLine = QStringLiteral("label %1 high, %2 wide")
+                                    .arg(metrics.height())
+                                    .arg(metrics.horizontalAdvance(line));
+        for (const QString& shown : fits)
+            QVERIFY2(shown.contains(QStringLiteral("label %1 high").arg(metrics.height())),
+                     qPrintable(shown + QStringLiteral(" for a line of ") + oneLine));
+        QCOMPARE(fits.size(), 2);
+        QCOMPARE(fits.back(), fits.front());
     }
 
     // A text taller than the screen, even wrapped, keeps its beginning and its

@@ -218,10 +218,8 @@ private slots:
         for (const char* name : {"EdtSeiteA", "EdtSeiteB"}) {
             QVERIFY(!Field(QString::fromLatin1(name))->isReadOnly());
         }
-        for (const QString& name : kButtons) {
+        for (const QString& name : kButtons)
             QVERIFY(!Get<TButton>(name)->isDefault());
-            QVERIFY(!Get<TButton>(name)->autoDefault());
-        }
     }
 
     // With twice the device pixels the window keeps its layout, so its
@@ -435,6 +433,26 @@ private slots:
         QCOMPARE(FocusName(), focus);
     }
 
+    // The window's accelerator letters are its own: typed in a box over it,
+    // they press none of its buttons.
+    void acceleratorLettersInABoxPressNothingBehindIt() {
+        SetFields({QStringLiteral("3x"), QStringLiteral("4"), QStringLiteral("14"),
+                   QStringLiteral("12"), QStringLiteral("5")});
+        const QStringList before = FieldTexts();
+        const auto clicks = WatchButtons();
+        const SeenBox box = ReadAndDismissBox(
+            [&] { Get<TButton>(QStringLiteral("BtnBerechnen"))->click(); }, Qt::Key_Return, 0,
+            [](QWidget* focus) {
+                for (const Qt::Key key : {Qt::Key_A, Qt::Key_S, Qt::Key_B})
+                    QTest::keyClick(focus, key);
+                QTest::keyClick(focus, Qt::Key_A, Qt::AltModifier);
+            });
+        QVERIFY(box.seen);
+        QCOMPARE(clicks->Clicked(), QStringList{QStringLiteral("BtnBerechnen")});
+        QCOMPARE(FieldTexts(), before);
+        QVERIFY(form->isVisible());
+    }
+
     // Qt's own texts, as in a field's context menu, are in the user's language.
     void contextMenuInTheUsersLanguage() {
         const std::unique_ptr<QMenu> menu(
@@ -518,6 +536,7 @@ private slots:
         } else {
             QVERIFY(box.seen);
             QCOMPARE(box.text, error);
+            QCOMPARE(box.owner, form);
             QCOMPARE(box.title, Application()->Title());
             QCOMPARE(box.icon, QMessageBox::Critical);
             QCOMPARE(FieldTexts(), before);
@@ -590,6 +609,7 @@ private slots:
                                   Qt::Key(dismissKey));
             QVERIFY(box.seen);
             QCOMPARE(box.title, QStringLiteral("Informationen"));
+            QCOMPARE(box.owner, form);
             QCOMPARE(box.icon, QMessageBox::Information);
             QCOMPARE(box.text.split(QLatin1Char('\n')), kAboutLines);
             QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});

@@ -1,0 +1,158 @@
+# SPDX-License-Identifier: MIT
+"""What a screen reader may send over AT-SPI, bad numbers included, answered at
+once: words and sentences at the text's end, the extents of the range
+INT_MIN..INT_MAX and of the character at INT_MIN, the offset at a point far off
+the screen, and edits of read-only fields, which answer that they failed and
+change nothing. After each request the program still answers and still takes a
+key."""
+
+import time
+from dataclasses import dataclass
+
+import harness
+
+INT_MIN, INT_MAX = -2**31, 2**31 - 1
+# Each request is answered within this, or the call fails (AT-SPI's timeout).
+ANSWER_WITHIN_MS = 1000
+TEXT = "ab cd"
+
+
+def atspi():
+    import pyatspi
+
+    return pyatspi
+
+
+@dataclass
+class Request:
+    """Sends `call(text interface, editable interface)` to each field in
+    `fields` and expects `expected(field, answer)` to hold."""
+
+    name: str
+    call: object
+    fields: tuple = harness.FIELDS
+    expected: object = None  # (field name, answer) -> true when the answer is right
+
+    def run(self, context):
+        program = context.program
+        for name in self.fields:
+            control = program.controls[name]
+            before = program.text(name)
+            start = time.monotonic()
+            answer = self.call(control.queryText(), control.queryEditableText())
+            took = time.monotonic() - start
+            print(f"     {name} answered {answer!r:.60} in {took * 1000:.0f} ms")
+            if self.expected and not self.expected(name, before, program.text(name), answer):
+                raise AssertionError(f"{self.name} on {name}: answered {answer!r}, the text "
+                                     f"went from {before!r} to {program.text(name)!r}")
+            expect_answering(context)
+
+
+def expect_answering(context):
+    """The program still answers AT-SPI and a key still types: an x typed into
+    the field with the focus arrives, and Backspace takes it away again."""
+    program = context.program
+    name = program.focus()
+    before = program.text(name)
+    program.controls[name].queryText().setCaretOffset(len(before))
+    context.desktop.key("x")
+    harness.wait_for_value(lambda: program.text(name), before + "x", f"a typed x in {name}")
+    context.desktop.key("BackSpace")
+    harness.wait_for_value(lambda: program.text(name), before, f"Backspace in {name}")
+
+
+def read_only(name):
+    return name in ("Umfang:", "Fläche:", "Diagonale:")
+
+
+def failed_unless_editable(name, before, after, answer):
+    """A read-only field answers that the edit failed and keeps its text."""
+    return (answer is False and after == before) if read_only(name) else answer is True
+
+
+def word_at_end(text, boundary):
+    count = text.characterCount
+    return tuple(text.getTextAtOffset(count, boundary))
+
+
+@dataclass
+class Prepare:
+    """Gives the fields their texts through the keyboard as a user does, the
+    caret at their end: a calculation's results, then "ab cd" in side a."""
+
+    name: str
+
+    def run(self, context):
+        program = context.program
+        program.set_field("Seite a:", "3")
+        program.set_field("Seite b:", "7")
+        context.desktop.key("alt+b")
+        harness.wait_for_value(lambda: program.text("Umfang:"), "20", "the results")
+        program.set_field("Seite a:", TEXT)
+
+
+def _all_at_end(name, before, after, answer):
+    return answer == ("", -1, -1)
+
+
+CASES = [
+    Prepare("the fields filled"),
+    Request("GetTextAtOffset(characterCount, WORD_START)",
+            lambda text, _: word_at_end(text, atspi().TEXT_BOUNDARY_WORD_START),
+            expected=_all_at_end),
+    Request("GetTextAtOffset(characterCount, SENTENCE_START)",
+            lambda text, _: word_at_end(text, atspi().TEXT_BOUNDARY_SENTENCE_START),
+            expected=_all_at_end),
+    Request("GetTextBeforeOffset(characterCount, WORD_START)",
+            lambda text, _: tuple(text.getTextBeforeOffset(text.characterCount,
+                                                           atspi().TEXT_BOUNDARY_WORD_START))),
+    Request("GetTextAtOffset(INT_MIN and INT_MAX, LINE_START)",
+            lambda text, _: [tuple(text.getTextAtOffset(offset, atspi().TEXT_BOUNDARY_LINE_START))
+                             for offset in (INT_MIN, INT_MAX)],
+            expected=lambda name, before, after, answer: answer == [("", -1, -1)] * 2),
+    Request("GetRangeExtents(INT_MIN, INT_MAX)",
+            lambda text, _: [tuple(text.getRangeExtents(INT_MIN, INT_MAX, coords))
+                             for coords in (atspi().DESKTOP_COORDS, atspi().WINDOW_COORDS)]),
+    Request("GetCharacterExtents(INT_MIN and INT_MAX)",
+            lambda text, _: [tuple(text.getCharacterExtents(offset, atspi().DESKTOP_COORDS))
+                             for offset in (INT_MIN, INT_MAX)]),
+    Request("GetOffsetAtPoint far off the screen",
+            lambda text, _: [text.getOffsetAtPoint(x, x, atspi().DESKTOP_COORDS)
+                             for x in (INT_MIN, INT_MAX)],
+            expected=lambda name, before, after, answer: all(
+                0 <= offset <= len(before) for offset in answer)),
+    Request("GetText(INT_MIN, INT_MAX)", lambda text, _: text.getText(INT_MIN, INT_MAX),
+            expected=lambda name, before, after, answer: answer == before),
+    Request("selection and caret at INT_MIN and INT_MAX",
+            lambda text, _: (text.setSelection(0, INT_MIN, INT_MAX),
+                             text.addSelection(INT_MAX, INT_MIN), text.removeSelection(INT_MAX),
+                             text.setCaretOffset(INT_MIN), text.setCaretOffset(INT_MAX),
+                             text.getSelection(INT_MIN), text.caretOffset)),
+    Request("SetTextContents on the read-only fields",
+            lambda _, editable: editable.setTextContents("1"),
+            expected=failed_unless_editable),
+    Request("InsertText(INT_MIN, INT_MAX) on the read-only fields",
+            lambda _, editable: editable.insertText(INT_MIN, "1", INT_MAX),
+            expected=failed_unless_editable),
+    Request("DeleteText(INT_MIN, INT_MAX) on the read-only fields",
+            lambda _, editable: editable.deleteText(INT_MIN, INT_MAX),
+            fields=("Umfang:", "Fläche:", "Diagonale:"), expected=failed_unless_editable),
+    Request("CutText(INT_MIN, INT_MAX) on the read-only fields",
+            lambda _, editable: editable.cutText(INT_MIN, INT_MAX),
+            fields=("Umfang:", "Fläche:", "Diagonale:"), expected=failed_unless_editable),
+    Request("PasteText(INT_MAX) on the read-only fields",
+            lambda _, editable: editable.pasteText(INT_MAX),
+            expected=failed_unless_editable),
+]
+
+
+def test():
+    arguments = harness.parser(__doc__).parse_args()
+    with harness.Desktop(arguments.artifacts, "screen-reader") as desktop:
+        program = desktop.start(arguments.program, "de_DE.UTF-8")
+        atspi().setTimeout(ANSWER_WITHIN_MS, int(harness.DEADLINE * 1000))
+        harness.run_cases(CASES, harness.Context(program))
+
+
+if __name__ == "__main__":
+    harness.main(test)
