@@ -128,7 +128,13 @@ private:
     int Clamp(int position) const noexcept { return std::clamp(position, 0, size()); }
     int PreviousBoundary(int type, int position) const;
     int NextBoundary(int type, int position) const;
+    // Qt's grapheme boundaries: in a run of text that Qt's Thai breaker
+    // takes in with Thai (flags or emoji beside Thai letters) they fall
+    // between the halves of a surrogate pair, and are moved past them.
     bool IsBoundary(int type, int position) const;
+    bool SplitsPair(int at) const;
+    // Where the caret goes after text inserted up to `after`.
+    int AfterInserted(int after) const;
     void Changed(int position, int removedLength, int insertedLength);
     void FindDirection(int from, int to);
     void Relayout();

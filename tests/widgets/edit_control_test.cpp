@@ -62,6 +62,51 @@ private slots:
         }
     }
 
+    // Beside Thai, Qt's grapheme boundaries fall inside surrogate pairs: the
+    // caret still never splits one, whichever way it goes.
+    void caretNeverSplitsAPairBesideThai_data() {
+        QTest::addColumn<QString>("text");
+        const QString thai = QStringLiteral("\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35");
+        QTest::newRow("flags before Thai") << QStringLiteral("🇩🇪🇫🇷") + thai.repeated(20);
+        QTest::newRow("Thai before an emoji") << thai + QStringLiteral("😀😀") + thai;
+        QTest::newRow("letters outside the BMP after Thai")
+            << thai + QStringLiteral("\U0001D400\U0001D401");
+    }
+    void caretNeverSplitsAPairBesideThai() {
+        QFETCH(QString, text);
+        TEditControl control;
+        control.SetText(text);
+        const auto splits = [&](int at) {
+            return at > 0 && at < text.size() && text.at(at).isLowSurrogate();
+        };
+        for (const int step : Steps(control))
+            QVERIFY2(!splits(step), qPrintable(QString::number(step)));
+        for (int at = control.size(); at > 0;) {
+            at = control.PreviousCharacter(at);
+            QVERIFY2(!splits(at), qPrintable(QString::number(at)));
+        }
+        for (int position = 0; position <= control.size(); ++position) {
+            control.MoveCursor(position, false);
+            QVERIFY2(!splits(control.cursor()), qPrintable(QString::number(position)));
+        }
+    }
+
+    // Typed before a lone low surrogate, a lone high one makes a pair with
+    // it: the caret goes after the pair, and goes there again on redo.
+    void caretAfterAPairThatAnEditJoins() {
+        TEditControl control;
+        control.SetText(QStringLiteral("a") + QChar(0xDE00) + QChar(0xD83D), 1);
+        const QString typed = QStringLiteral("😀") + QChar(0xD83D);
+        control.Replace(1, 0, typed, TEditControl::Kind::Typing);
+        QCOMPARE(control.cursor(), 5);
+        TEditControl::Undone undone;
+        QVERIFY(control.Undo(&undone));
+        QCOMPARE(control.cursor(), 1);
+        QVERIFY(control.Redo(&undone));
+        QCOMPARE(control.text(), QStringLiteral("a😀😀") + QChar(0xD83D));
+        QCOMPARE(control.cursor(), 5);
+    }
+
     // Typing a base letter before a mark: the caret goes after the cluster
     // they now make, never between them.
     void typingBeforeAMarkLeavesTheCaretAfterIt() {
