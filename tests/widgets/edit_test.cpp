@@ -497,6 +497,29 @@ private slots:
         QVERIFY(!edit->Control().composing());
     }
 
+    // Undo and redo while composing drop the composing text, as QLineEdit
+    // does: undoing all and redoing all gives back the text there was.
+    void undoAndRedoDropTheComposingText_data() {
+        QTest::addColumn<bool>("undoFirst");
+        QTest::newRow("undo") << true;
+        QTest::newRow("redo") << false;
+    }
+    void undoAndRedoDropTheComposingText() {
+        QFETCH(bool, undoFirst);
+        QTest::keyClicks(edit, QStringLiteral("12"));
+        if (!undoFirst)
+            edit->undo();
+        Compose(QStringLiteral("ka"));
+        if (undoFirst) {
+            edit->undo();
+            QCOMPARE(edit->text(), QString());
+        }
+        edit->redo();
+        QVERIFY(!edit->Control().composing());
+        QCOMPARE(edit->text(), QStringLiteral("12"));
+        QVERIFY(!edit->isRedoAvailable());
+    }
+
     void composingReplacesTheSelection() {
         edit->setText(QStringLiteral("12 34"));
         edit->setSelection(0, 2);
