@@ -309,6 +309,17 @@ void TEditControl::SetPreedit(const QString& text, int cursor,
     preedit_ = text;
     preeditCursor_ = std::clamp(cursor, 0, int(text.size()));
     preeditFormats_ = formats;
+    // A long composing text is shown, as the text is, by a stretch around
+    // its caret; what is committed is still the whole.
+    const int length = int(text.size());
+    int from = std::clamp(preeditCursor_ - kStretch / 2, 0, std::max(0, length - kStretch));
+    int to = std::min(length, from + kStretch);
+    if (from > 0 && text.at(from).isLowSurrogate())
+        --from;
+    if (to < length && text.at(to).isLowSurrogate())
+        ++to;
+    preeditFrom_ = from;
+    preeditShown_ = text.mid(from, to - from);
     layoutDirty_ = true;
 }
 
@@ -326,12 +337,12 @@ const QTextLayout& TEditControl::Layout() {
 int TEditControl::ToLayout(int position) const {
     const int local = std::clamp(position - stretchStart_, 0, stretchEnd_ - stretchStart_);
     const int preeditAt = cursor_ - stretchStart_;
-    return composing() && local > preeditAt ? local + int(preedit_.size()) : local;
+    return composing() && local > preeditAt ? local + int(preeditShown_.size()) : local;
 }
 
 int TEditControl::FromLayout(int layoutPosition) const {
     const int preeditAt = cursor_ - stretchStart_;
-    const int length = int(preedit_.size());
+    const int length = int(preeditShown_.size());
     int local = layoutPosition;
     if (composing() && local > preeditAt)
         local = local >= preeditAt + length ? local - length : preeditAt;
@@ -377,16 +388,22 @@ void TEditControl::Relayout() {
     layout_.clearLayout();
     layout_.setText(shown);
     const int preeditAt = cursor_ - start;
-    layout_.setPreeditArea(composing() ? preeditAt : -1, preedit_);
+    layout_.setPreeditArea(composing() ? preeditAt : -1, preeditShown_);
     QList<QTextLayout::FormatRange> formats;
+    const int shownEnd = preeditFrom_ + int(preeditShown_.size());
     for (QTextLayout::FormatRange range : preeditFormats_) {
-        range.start += preeditAt;
+        const int from = std::max(range.start, preeditFrom_);
+        const int to = std::min(range.start + range.length, shownEnd);
+        if (to <= from)
+            continue;
+        range.start = preeditAt + from - preeditFrom_;
+        range.length = to - from;
         formats << range;
     }
     if (composing() && formats.isEmpty()) {
         QTextLayout::FormatRange underline;
         underline.start = preeditAt;
-        underline.length = int(preedit_.size());
+        underline.length = int(preeditShown_.size());
         underline.format.setFontUnderline(true);
         formats << underline;
     }

@@ -106,7 +106,7 @@ public:
     int ToLayout(int position) const;
     int FromLayout(int layoutPosition) const;
     // The caret's layout position, inside the composing text while composing.
-    int CaretInLayout() const { return ToLayout(cursor_) + preeditCursor_; }
+    int CaretInLayout() const { return ToLayout(cursor_) + preeditCursor_ - preeditFrom_; }
     // How far, in pixels, the laid-out stretch moved to the right since the
     // last call (a text position's x grew by that much).
     qreal TakeShift() noexcept { return std::exchange(shift_, 0); }
@@ -152,6 +152,9 @@ private:
     QString preedit_;
     int preeditCursor_ = 0;
     QList<QTextLayout::FormatRange> preeditFormats_;
+    // The part of the composing text laid out, from preeditFrom_.
+    int preeditFrom_ = 0;
+    QString preeditShown_;
 
     QTextLayout layout_;
     int stretchStart_ = 0;

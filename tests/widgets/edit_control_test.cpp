@@ -7,6 +7,7 @@
 
 #include <QTest>
 #include <QTextBoundaryFinder>
+#include <QTextCharFormat>
 #include <climits>
 
 namespace {
@@ -249,6 +250,32 @@ private slots:
         QCOMPARE(control.StretchStart() + control.StretchText().size(), control.size());
         QVERIFY(control.cursor() - control.StretchStart() <= control.StretchText().size());
         QVERIFY(!control.StretchText().front().isLowSurrogate());
+    }
+
+    // A megabyte composed: a stretch of it around its caret is laid out, no
+    // surrogate pair split at its ends, and all of it is kept to commit.
+    void longComposingTextLaysOutOnlyAStretch_data() {
+        QTest::addColumn<int>("cursor");
+        QTest::newRow("caret at its end") << INT_MAX;
+        QTest::newRow("caret at its start") << 0;
+        QTest::newRow("caret inside it") << 300'001;
+    }
+    void longComposingTextLaysOutOnlyAStretch() {
+        QFETCH(int, cursor);
+        TEditControl control;
+        control.SetText(QStringLiteral("12"));
+        const QString composed = QStringLiteral("😀a").repeated(350'000);
+        control.SetPreedit(composed, cursor, {{0, int(composed.size()), QTextCharFormat()}});
+        const QTextLayout& layout = control.Layout();
+        const QString shown = layout.preeditAreaText();
+        QVERIFY(shown.size() <= 4096);
+        QVERIFY(!shown.front().isLowSurrogate() && !shown.back().isHighSurrogate());
+        QVERIFY(composed.contains(shown));
+        QCOMPARE(control.preedit(), composed);
+        const int caret = control.CaretInLayout() - layout.preeditAreaPosition();
+        QVERIFY(caret >= 0 && caret <= shown.size());
+        QCOMPARE(shown.left(caret), composed.left(control.preeditCursor()).right(caret));
+        QCOMPARE(control.FromLayout(layout.text().size() + shown.size()), control.size());
     }
 
     // Ten megabytes: the stretch stays small, an edit at the end costs no scan.
