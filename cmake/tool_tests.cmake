@@ -45,17 +45,23 @@ function(orvelkan_tool_test)
 
     if(missing)
         list(JOIN missing ", " missing)
-        set(reason "needs ${missing}, not installed here (scripts/test installs every tool)")
-        message(STATUS "${ARG_NAME} is skipped: ${reason}")
-        add_test(NAME ${ARG_NAME} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${reason}")
-        set_tests_properties(${ARG_NAME} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: ")
-        set_property(GLOBAL APPEND PROPERTY orvelkan_skip_notes
-            "${CMAKE_COMMAND} -E echo \"Skipped ${ARG_NAME}: ${reason}\"")
+        orvelkan_skipped_test(${ARG_NAME}
+            "needs ${missing}, not installed here (scripts/test installs every tool)")
     elseif(ARG_WORKING_DIRECTORY)
         add_test(NAME ${ARG_NAME} COMMAND ${ARG_COMMAND} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
     else()
         add_test(NAME ${ARG_NAME} COMMAND ${ARG_COMMAND})
     endif()
+endfunction()
+
+# orvelkan_skipped_test(NAME REASON): registers a test that says it was skipped and why (no
+# quotes or semicolons in REASON), for a test that cannot run here.
+function(orvelkan_skipped_test name reason)
+    message(STATUS "${name} is skipped: ${reason}")
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${reason}")
+    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: ")
+    set_property(GLOBAL APPEND PROPERTY orvelkan_skip_notes
+        "${CMAKE_COMMAND} -E echo \"Skipped ${name}: ${reason}\"")
 endfunction()
 
 # Written once the whole project is configured; empty when nothing is skipped.

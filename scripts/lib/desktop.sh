@@ -29,7 +29,9 @@ desktop_spawn() {
 start_desktop() {
     local scratch=$1
     shift
-    Xvfb -displayfd 3 "$@" -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+    # By default the server resets when its last client leaves, and refuses one that comes
+    # meanwhile: openbox starting while a probe of the display just left.
+    Xvfb -displayfd 3 "$@" -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
     DESKTOP_PIDS+=($!)
     wait_for 20 "the virtual display" test -s "$scratch/display"
     DISPLAY=":$(cat "$scratch/display")"

@@ -6,29 +6,44 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyleOptionFrame>
 #include <algorithm>
-#include <functional>
-#include <memory>
+#include <tuple>
 
 namespace {
 
-// How much of the text around the caret is laid out: far more than a field
-// ever shows, and the caret stays kMargin from either end of it.
-constexpr int kStretch = 2048;
-constexpr int kMargin = 512;
 // QLineEdit's margins around its text, so the fields look as they did.
 constexpr int kHorizontalMargin = 2;
 constexpr int kVerticalMargin = 1;
 
 void Notify(QAccessibleEvent&& event) {
     QAccessible::updateAccessibility(&event);
+}
+
+// What a text change tells a screen reader, the caret's new place with it.
+void NotifyText(QObject* field, int position, const QString& removed, const QString& inserted,
+                int cursor) {
+    if (removed.isEmpty()) {
+        QAccessibleTextInsertEvent event(field, position, inserted);
+        event.setCursorPosition(cursor);
+        QAccessible::updateAccessibility(&event);
+    } else if (inserted.isEmpty()) {
+        QAccessibleTextRemoveEvent event(field, position, removed);
+        event.setCursorPosition(cursor);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(field, position, removed, inserted);
+        event.setCursorPosition(cursor);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 } // namespace
@@ -40,100 +55,84 @@ TEdit::TEdit(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_InputMethodEnabled);
     setBackgroundRole(QPalette::Base);
     setCursor(Qt::IBeamCursor);
+    setAcceptDrops(true);
     setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
-    layout_.setCacheEnabled(true);
+    control_.SetFont(font());
+    KeepCaretShown();
 }
 
 void TEdit::setText(const QString& text) {
-    const QString old = text_;
-    text_ = text;
-    undo_.clear();
-    redo_.clear();
-    separated_ = true;
-    cursor_ = anchor_ = int(text_.size());
-    stretchStart_ = std::max(0, cursor_ - kStretch);
-    layoutDirty_ = true;
-    if (QAccessible::isActive())
-        Notify(QAccessibleTextUpdateEvent(this, 0, old, text_));
-    KeepCaretShown();
-    update();
+    if (control_.composing())
+        QGuiApplication::inputMethod()->reset();
+    const QString old = control_.text();
+    const int oldCursor = control_.cursor(), oldAnchor = control_.anchor();
+    control_.SetText(text);
+    if (QAccessible::isActive() && (!old.isEmpty() || !text.isEmpty()))
+        NotifyText(this, 0, old, text, control_.cursor());
+    Changed(oldCursor, oldAnchor, true);
 }
 
 void TEdit::ShowFromStart(const QString& text) {
-    setText(text);
-    stretchStart_ = 0;
+    if (control_.composing())
+        QGuiApplication::inputMethod()->reset();
+    const QString old = control_.text();
+    const int oldCursor = control_.cursor(), oldAnchor = control_.anchor();
+    control_.SetText(text, 0);
     scroll_ = 0;
-    layoutDirty_ = true;
-    setCursorPosition(0);
+    if (QAccessible::isActive() && (!old.isEmpty() || !text.isEmpty()))
+        NotifyText(this, 0, old, text, control_.cursor());
+    Changed(oldCursor, oldAnchor, true);
 }
 
 void TEdit::setReadOnly(bool readOnly) {
+    if (readOnly && control_.composing())
+        CommitPreedit();
     readOnly_ = readOnly;
     setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
+    setAcceptDrops(!readOnly);
+    // As QLineEdit shows: the I-beam only where the text can be edited.
+    setCursor(readOnly ? Qt::ArrowCursor : Qt::IBeamCursor);
     RestartBlinking();
     update();
 }
 
 void TEdit::setCursorPosition(int position) {
-    separated_ = true;
-    MoveCursor(position, false);
-}
-
-QString TEdit::selectedText() const {
-    return text_.mid(selectionStart(), selectionEnd() - selectionStart());
+    Move(position, false);
 }
 
 void TEdit::setSelection(int start, int end) {
-    const int size = int(text_.size());
-    const int oldCursor = cursor_, oldAnchor = anchor_;
-    anchor_ = std::clamp(start, 0, size);
-    cursor_ = std::clamp(end, 0, size);
-    separated_ = true;
-    SelectionChanged(oldCursor, oldAnchor);
+    Select(start, end);
 }
 
 void TEdit::selectAll() {
-    setSelection(0, int(text_.size()));
+    Select(0, control_.size());
 }
 
 void TEdit::deselect() {
-    setSelection(cursor_, cursor_);
+    Select(control_.cursor(), control_.cursor());
 }
 
 void TEdit::undo() {
-    if (undo_.empty())
-        return;
-    Change change = std::move(undo_.back());
-    undo_.pop_back();
-    change.inserted = text_.mid(change.position, change.insertedLength);
-    text_.replace(change.position, change.insertedLength, change.removed);
-    cursor_ = change.cursorBefore;
-    anchor_ = change.anchorBefore;
-    if (QAccessible::isActive())
-        Notify(QAccessibleTextUpdateEvent(this, change.position, change.inserted, change.removed));
-    redo_.push_back(std::move(change));
-    separated_ = true;
-    layoutDirty_ = true;
-    KeepCaretShown();
-    update();
+    CommitPreedit();
+    const int oldCursor = control_.cursor(), oldAnchor = control_.anchor();
+    TEditControl::Undone undone;
+    if (control_.Undo(&undone))
+        Undone(undone, oldCursor, oldAnchor);
 }
 
 void TEdit::redo() {
-    if (redo_.empty())
-        return;
-    Change change = std::move(redo_.back());
-    redo_.pop_back();
-    text_.replace(change.position, change.removed.size(), change.inserted);
-    change.insertedLength = int(change.inserted.size());
+    CommitPreedit();
+    const int oldCursor = control_.cursor(), oldAnchor = control_.anchor();
+    TEditControl::Undone undone;
+    if (control_.Redo(&undone))
+        Undone(undone, oldCursor, oldAnchor);
+}
+
+void TEdit::Undone(const TEditControl::Undone& undone, int oldCursor, int oldAnchor) {
+    // Announced, though QLineEdit is silent here: the reader hears what came back.
     if (QAccessible::isActive())
-        Notify(QAccessibleTextUpdateEvent(this, change.position, change.removed, change.inserted));
-    change.inserted.clear();
-    cursor_ = anchor_ = change.position + change.insertedLength;
-    undo_.push_back(std::move(change));
-    separated_ = true;
-    layoutDirty_ = true;
-    KeepCaretShown();
-    update();
+        NotifyText(this, undone.position, undone.removed, undone.inserted, control_.cursor());
+    Changed(oldCursor, oldAnchor, true);
 }
 
 void TEdit::copy() const {
@@ -145,7 +144,7 @@ void TEdit::cut() {
     if (readOnly_ || !hasSelectedText())
         return;
     copy();
-    Edit(selectionStart(), selectionEnd() - selectionStart(), QString(), Change::Kind::Other);
+    DeleteSelection();
 }
 
 void TEdit::paste() {
@@ -154,156 +153,121 @@ void TEdit::paste() {
 }
 
 void TEdit::insert(const QString& text) {
-    Replace(selectionStart(), selectionEnd() - selectionStart(), text);
+    CommitPreedit();
+    // Nothing to insert over nothing selected is no step, and ends none.
+    if (text.isEmpty() && !hasSelectedText())
+        return;
+    control_.Separate();
+    Change(selectionStart(), selectionEnd() - selectionStart(), text, Kind::Other);
 }
 
 void TEdit::Replace(int position, int length, const QString& text) {
-    if (length == 0 && text.isEmpty())
+    CommitPreedit();
+    if (control_.WholeRange(position, length).second == 0 && text.isEmpty())
         return;
-    separated_ = true;
-    Edit(position, length, text, Change::Kind::Other);
+    control_.Separate();
+    Change(position, length, text, Kind::Other);
 }
 
-void TEdit::Edit(int position, int length, const QString& text, Change::Kind kind) {
-    const auto contiguous = [&](const Change& last) {
-        if (kind == Change::Kind::Typing)
-            return length == 0 && last.position + last.insertedLength == position;
-        return text.isEmpty() && (position + length == last.position || position == last.position);
-    };
-    // Typing or deleting one character after another is one step to undo.
-    const bool merge = !separated_ && kind != Change::Kind::Other && !undo_.empty() &&
-                       undo_.back().kind == kind && contiguous(undo_.back());
-    QString removed = text_.mid(position, length);
-    if (QAccessible::isActive()) {
-        if (removed.isEmpty())
-            Notify(QAccessibleTextInsertEvent(this, position, text));
-        else if (text.isEmpty())
-            Notify(QAccessibleTextRemoveEvent(this, position, removed));
-        else
-            Notify(QAccessibleTextUpdateEvent(this, position, removed, text));
-    }
-    if (merge) {
-        Change& last = undo_.back();
-        last.insertedLength += int(text.size());
-        if (position + length == last.position) {
-            last.removed.prepend(removed);
-            last.position = position;
-        } else {
-            last.removed.append(removed);
-        }
-    } else {
-        undo_.push_back(
-            {position, std::move(removed), int(text.size()), QString(), cursor_, anchor_, kind});
-    }
-    redo_.clear();
-    text_.replace(position, length, text);
-    separated_ = kind == Change::Kind::Other;
-    cursor_ = anchor_ = position + int(text.size());
-    layoutDirty_ = true;
-    KeepCaretShown();
-    RestartBlinking();
-    update();
+void TEdit::DeleteSelection() {
+    if (!hasSelectedText())
+        return;
+    // A step of its own, which typing in its place joins, as in QLineEdit.
+    control_.Separate();
+    Change(selectionStart(), selectionEnd() - selectionStart(), QString(), Kind::RemovingSelection);
 }
 
-void TEdit::MoveCursor(int position, bool select) {
-    const int oldCursor = cursor_, oldAnchor = anchor_;
-    cursor_ = std::clamp(position, 0, int(text_.size()));
-    if (!select)
-        anchor_ = cursor_;
-    SelectionChanged(oldCursor, oldAnchor);
+bool TEdit::Change(int position, int length, const QString& text, Kind kind) {
+    const int oldCursor = control_.cursor(), oldAnchor = control_.anchor();
+    std::tie(position, length) = control_.WholeRange(position, length);
+    const QString removed =
+        QAccessible::isActive() ? control_.text().mid(position, length) : QString();
+    if (!control_.Replace(position, length, text, kind))
+        return false;
+    if (QAccessible::isActive())
+        NotifyText(this, position, removed, text, control_.cursor());
+    Changed(oldCursor, oldAnchor, true);
+    return true;
 }
 
-void TEdit::SelectionChanged(int oldCursor, int oldAnchor) {
-    if (cursor_ == oldCursor && anchor_ == oldAnchor)
+void TEdit::Move(int position, bool select) {
+    CommitPreedit();
+    const int oldCursor = control_.cursor(), oldAnchor = control_.anchor();
+    control_.MoveCursor(position, select);
+    Changed(oldCursor, oldAnchor, false);
+}
+
+void TEdit::Select(int anchor, int cursor) {
+    CommitPreedit();
+    const int oldCursor = control_.cursor(), oldAnchor = control_.anchor();
+    control_.SetSelection(anchor, cursor);
+    Changed(oldCursor, oldAnchor, false);
+}
+
+void TEdit::Changed(int oldCursor, int oldAnchor, bool textChanged) {
+    const int cursor = control_.cursor(), anchor = control_.anchor();
+    if (!textChanged && cursor == oldCursor && anchor == oldAnchor)
         return;
     if (QAccessible::isActive()) {
-        if (cursor_ != oldCursor)
-            Notify(QAccessibleTextCursorEvent(this, cursor_));
-        if (anchor_ != oldAnchor || hasSelectedText())
-            Notify(QAccessibleTextSelectionEvent(this, selectionStart(), selectionEnd()));
+        // As QLineEdit: the caret after every text change; the selection
+        // when there was or is one, never an empty one after a plain move.
+        if (textChanged || cursor != oldCursor)
+            Notify(QAccessibleTextCursorEvent(this, cursor));
+        if (oldCursor != oldAnchor || cursor != anchor)
+            Notify(QAccessibleTextSelectionEvent(this, control_.selectionStart(),
+                                                 control_.selectionEnd()));
     }
     KeepCaretShown();
     RestartBlinking();
+    updateMicroFocus();
     update();
 }
 
-int TEdit::StretchLength() const {
-    return std::min(kStretch, int(text_.size()) - stretchStart_);
+void TEdit::CommitPreedit() {
+    if (!control_.composing())
+        return;
+    QGuiApplication::inputMethod()->commit();
+    if (!control_.composing())
+        return;
+    // An input method that does not commit on request: what it showed stays.
+    const QString composed = control_.preedit();
+    control_.SetPreedit(QString(), 0, {});
+    caretHidden_ = false;
+    Change(control_.cursor(), 0, composed, Kind::Typing);
 }
 
-void TEdit::Relayout() {
-    const int size = int(text_.size());
-    int start = std::clamp(stretchStart_, 0, size);
-    const int end = std::min(size, start + kStretch);
-    if ((start > 0 && cursor_ - start < kMargin) || (end < size && end - cursor_ < kMargin)) {
-        start = std::clamp(cursor_ - kStretch / 2, 0, std::max(0, size - kStretch));
-        if (start > 0 && text_.at(start).isLowSurrogate())
-            --start; // a surrogate pair stays whole
-    }
-    if (!layoutDirty_ && start == stretchStart_)
-        return;
-
-    // Where the caret stood on the screen, to keep it there as the stretch moves.
-    const bool moved = start != stretchStart_;
-    qreal caretOnScreen = moved && start > stretchStart_ ? ContentsRect().width() : 0;
-    if (moved && !layoutDirty_ && cursor_ >= stretchStart_ &&
-        cursor_ <= stretchStart_ + layout_.text().size())
-        caretOnScreen = CaretX() - scroll_;
-
-    stretchStart_ = start;
-    QString shown = text_.mid(start, StretchLength());
-    // As QLineEdit does: control characters and line breaks show as blanks.
-    for (QChar& c : shown) {
-        if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter)
-            c = QLatin1Char(' ');
-    }
-    layout_.setText(shown);
-    layout_.setFont(font());
-    const int preeditAt = cursor_ - stretchStart_;
-    layout_.setPreeditArea(preedit_.isEmpty() ? -1 : preeditAt, preedit_);
-    QTextLayout::FormatRange composing;
-    composing.start = preeditAt;
-    composing.length = int(preedit_.size());
-    composing.format.setFontUnderline(true);
-    layout_.setFormats(preedit_.isEmpty() ? QList<QTextLayout::FormatRange>()
-                                          : QList<QTextLayout::FormatRange>{composing});
-    QTextOption option;
-    option.setTextDirection(layoutDirection());
-    option.setFlags(QTextOption::IncludeTrailingSpaces);
-    layout_.setTextOption(option);
-    layout_.beginLayout();
-    layout_.createLine();
-    layout_.endLayout();
-    layoutDirty_ = false;
-    if (moved)
-        scroll_ = CaretX() - caretOnScreen;
+void TEdit::SetPrimary() const {
+    // X11's primary selection: what is selected can be pasted with the middle button.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (hasSelectedText() && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
 }
 
 void TEdit::KeepCaretShown() {
-    Relayout();
-    // QLineEdit's rule for its scrolling, over the laid-out stretch.
-    const qreal width = ContentsRect().width();
-    const qreal used = Line().naturalTextWidth() + 1;
-    const qreal caret = CaretX();
-    const bool atEnd = stretchStart_ + layout_.text().size() == text_.size();
-    if (stretchStart_ == 0 && atEnd && used <= width)
-        scroll_ = 0;
-    else if (caret - scroll_ >= width)
+    const QTextLine line = control_.Layout().lineAt(0);
+    scroll_ += qRound(control_.TakeShift());
+    // QLineEdit's rule for its scrolling, over the laid-out stretch, in whole pixels.
+    const int width = ContentsRect().width();
+    const int used = qRound(line.naturalTextWidth()) + 1;
+    const int caret = qRound(line.cursorToX(control_.CaretInLayout()));
+    const bool rightToLeft = control_.Direction() == Qt::RightToLeft;
+    const bool atStart = control_.StretchStart() == 0;
+    const bool atEnd = control_.StretchEnd() == control_.size();
+    if (atStart && atEnd && used <= width) {
+        // Right to left text stands at the right.
+        scroll_ = rightToLeft ? used - width : 0;
+        return;
+    }
+    if (caret - scroll_ >= width)
         scroll_ = caret - width + 1;
     else if (caret - scroll_ < 0)
         scroll_ = caret;
-    else if (atEnd && used - scroll_ < width)
+    // Where the text ends inside the view, it stays at the view's border,
+    // so that a shortened text is never scrolled out of sight.
+    if ((rightToLeft ? atStart : atEnd) && used - scroll_ < width)
         scroll_ = used - width + 1;
-    scroll_ = std::max<qreal>(scroll_, 0);
-}
-
-QTextLine TEdit::Line() const {
-    return layout_.lineAt(0);
-}
-
-qreal TEdit::CaretX() const {
-    return Line().cursorToX(cursor_ - stretchStart_ + preeditCursor_);
+    if ((rightToLeft ? atEnd : atStart) && scroll_ < 0)
+        scroll_ = 0;
 }
 
 QRect TEdit::ContentsRect() const {
@@ -318,41 +282,38 @@ QRect TEdit::ContentsRect() const {
                  contents.width() - 2 * kHorizontalMargin, height);
 }
 
-QPointF TEdit::TextOrigin() const {
+QPoint TEdit::TextOrigin() const {
     const QRect line = ContentsRect();
-    return QPointF(line.x() - scroll_, line.y() - (Line().ascent() - fontMetrics().ascent()));
+    const qreal ascent = control_.Layout().lineAt(0).ascent();
+    return QPoint(line.x() - scroll_, line.y() - (qRound(ascent) - fontMetrics().ascent()));
 }
 
-int TEdit::NextCursorPosition(int position, QTextLayout::CursorMode mode) const {
-    const int local = position - stretchStart_;
-    if (local >= layout_.text().size())
-        return std::min(position + 1, int(text_.size()));
-    return stretchStart_ + layout_.nextCursorPosition(local, mode);
-}
-
-int TEdit::PreviousCursorPosition(int position, QTextLayout::CursorMode mode) const {
-    const int local = position - stretchStart_;
-    if (local <= 0)
-        return std::max(position - 1, 0);
-    return stretchStart_ + layout_.previousCursorPosition(local, mode);
+int TEdit::CaretWidth() const {
+    return style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
 }
 
 QRect TEdit::CharacterRect(int position) const {
-    const int local = position - stretchStart_;
-    if (layoutDirty_ || local < 0 || local > layout_.text().size())
+    const int start = control_.StretchStart();
+    if (position < start || position > control_.StretchEnd())
         return QRect();
-    const QRect line = ContentsRect();
-    const qreal x = Line().cursorToX(local);
-    const qreal next =
-        local < layout_.text().size() ? Line().cursorToX(layout_.nextCursorPosition(local)) : x + 1;
-    const qreal left = TextOrigin().x() + std::min(x, next);
-    return QRect(qRound(left), line.y(), std::max(1, qRound(std::abs(next - x))), line.height());
+    const QTextLine line = control_.Layout().lineAt(0);
+    const QRect contents = ContentsRect();
+    const qreal x = line.cursorToX(control_.ToLayout(position));
+    const int next = control_.NextCharacter(position);
+    const qreal after = next > position ? line.cursorToX(control_.ToLayout(next)) : x + 1;
+    const int left = TextOrigin().x() + qRound(std::min(x, after));
+    return QRect(left, contents.y(), std::max(1, qRound(std::abs(after - x))), contents.height());
 }
 
 int TEdit::PositionAt(QPoint point) const {
-    if (layoutDirty_)
-        return cursor_;
-    return stretchStart_ + Line().xToCursor(point.x() - TextOrigin().x());
+    const qreal x = qreal(point.x()) - TextOrigin().x();
+    return control_.FromLayout(control_.Layout().lineAt(0).xToCursor(x));
+}
+
+int TEdit::CharacterAt(QPoint point) const {
+    const qreal x = qreal(point.x()) - TextOrigin().x();
+    return control_.FromLayout(
+        control_.Layout().lineAt(0).xToCursor(x, QTextLine::CursorOnCharacter));
 }
 
 QSize TEdit::sizeHint() const {
@@ -377,20 +338,40 @@ QSize TEdit::minimumSizeHint() const {
 }
 
 QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
-    // An input method sees the laid-out stretch as the surrounding text.
+    // An input method sees the laid-out stretch as the surrounding text, and
+    // positions in it.
+    const int start = control_.StretchStart();
+    const int length = control_.StretchEnd() - start;
+    const int cursor = std::clamp(control_.cursor() - start, 0, length);
+    const int anchor = std::clamp(control_.anchor() - start, 0, length);
+    const auto caretRect = [this](int layoutPosition) {
+        const QRect contents = ContentsRect();
+        const qreal x = control_.Layout().lineAt(0).cursorToX(layoutPosition);
+        return QRect(TextOrigin().x() + qRound(x), contents.y(), CaretWidth(), contents.height());
+    };
     switch (query) {
     case Qt::ImEnabled:
-        return !readOnly_;
+        return isEnabled() && !readOnly_;
+    case Qt::ImReadOnly:
+        return readOnly_;
     case Qt::ImCursorRectangle:
-        return CharacterRect(cursor_);
+        return caretRect(control_.CaretInLayout());
+    case Qt::ImAnchorRectangle:
+        return caretRect(control_.ToLayout(control_.anchor()));
     case Qt::ImFont:
         return font();
     case Qt::ImSurroundingText:
-        return layout_.text();
+        return control_.StretchText();
     case Qt::ImCursorPosition:
-        return cursor_ - stretchStart_;
+        return cursor;
     case Qt::ImAnchorPosition:
-        return std::clamp(anchor_ - stretchStart_, 0, int(layout_.text().size()));
+        return anchor;
+    case Qt::ImTextBeforeCursor:
+        return control_.text().mid(start, cursor);
+    case Qt::ImTextAfterCursor:
+        return control_.text().mid(start + cursor, length - cursor);
+    case Qt::ImAbsolutePosition:
+        return control_.cursor();
     case Qt::ImCurrentSelection:
         return selectedText();
     default:
@@ -413,108 +394,95 @@ bool TEdit::IsTypedText(const QKeyEvent* event) {
            (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
 }
 
-bool TEdit::HandleMoveKey(QKeyEvent* event) {
+bool TEdit::HandleKey(QKeyEvent* event) {
     using Key = QKeySequence::StandardKey;
-    const auto visualStep = [this](bool right) {
-        const int local = cursor_ - stretchStart_;
-        const int size = int(layout_.text().size());
-        if (right && local >= size)
-            return cursor_;
-        if (!right && local <= 0 && stretchStart_ == 0)
-            return cursor_;
-        return stretchStart_ +
-               (right ? layout_.rightCursorPosition(local) : layout_.leftCursorPosition(local));
-    };
-    const int size = int(text_.size());
-    struct Move {
-        Key key;
-        bool select;
-        std::function<int()> target;
-    };
-    const Move moves[] = {
-        {Key::MoveToNextChar, false,
-         [&] { return hasSelectedText() ? selectionEnd() : visualStep(true); }},
-        {Key::MoveToPreviousChar, false,
-         [&] { return hasSelectedText() ? selectionStart() : visualStep(false); }},
-        {Key::SelectNextChar, true, [&] { return visualStep(true); }},
-        {Key::SelectPreviousChar, true, [&] { return visualStep(false); }},
-        {Key::MoveToNextWord, false,
-         [&] { return NextCursorPosition(cursor_, QTextLayout::SkipWords); }},
-        {Key::MoveToPreviousWord, false,
-         [&] { return PreviousCursorPosition(cursor_, QTextLayout::SkipWords); }},
-        {Key::SelectNextWord, true,
-         [&] { return NextCursorPosition(cursor_, QTextLayout::SkipWords); }},
-        {Key::SelectPreviousWord, true,
-         [&] { return PreviousCursorPosition(cursor_, QTextLayout::SkipWords); }},
-        {Key::MoveToStartOfLine, false, [] { return 0; }},
-        {Key::MoveToStartOfBlock, false, [] { return 0; }},
-        {Key::MoveToStartOfDocument, false, [] { return 0; }},
-        {Key::SelectStartOfLine, true, [] { return 0; }},
-        {Key::SelectStartOfBlock, true, [] { return 0; }},
-        {Key::SelectStartOfDocument, true, [] { return 0; }},
-        {Key::MoveToEndOfLine, false, [&] { return size; }},
-        {Key::MoveToEndOfBlock, false, [&] { return size; }},
-        {Key::MoveToEndOfDocument, false, [&] { return size; }},
-        {Key::SelectEndOfLine, true, [&] { return size; }},
-        {Key::SelectEndOfBlock, true, [&] { return size; }},
-        {Key::SelectEndOfDocument, true, [&] { return size; }},
-    };
-    if (event->matches(Key::SelectAll)) {
-        selectAll();
-        return true;
-    }
-    for (const Move& move : moves) {
-        if (event->matches(move.key)) {
-            Relayout();
-            separated_ = true;
-            MoveCursor(move.target(), move.select);
-            return true;
-        }
-    }
-    return false;
-}
+    const bool leftToRight = control_.Direction() == Qt::LeftToRight;
+    const int cursor = control_.cursor();
+    // Logical steps, as QLineEdit takes them: the arrow that points to the
+    // text's end goes forward.
+    const auto forward = [&] { return control_.NextCharacter(cursor); };
+    const auto backward = [&] { return control_.PreviousCharacter(cursor); };
+    const auto nextWord = [&] { return control_.NextWord(cursor); };
+    const auto previousWord = [&] { return control_.PreviousWord(cursor); };
+    const int size = control_.size();
+    const auto is = [event](Key key) { return event->matches(key); };
 
-bool TEdit::HandleEditKey(QKeyEvent* event) {
-    using Key = QKeySequence::StandardKey;
-    if (event->matches(Key::Copy)) {
+    if (is(Key::SelectAll)) {
+        selectAll();
+    } else if (is(Key::Copy)) {
         copy();
-        return true;
-    }
-    if (readOnly_)
+    } else if (is(Key::MoveToStartOfLine) || is(Key::MoveToStartOfBlock) ||
+               is(Key::MoveToStartOfDocument)) {
+        Move(0, false);
+    } else if (is(Key::MoveToEndOfLine) || is(Key::MoveToEndOfBlock) ||
+               is(Key::MoveToEndOfDocument)) {
+        Move(size, false);
+    } else if (is(Key::SelectStartOfLine) || is(Key::SelectStartOfBlock) ||
+               is(Key::SelectStartOfDocument)) {
+        Move(0, true);
+    } else if (is(Key::SelectEndOfLine) || is(Key::SelectEndOfBlock) ||
+               is(Key::SelectEndOfDocument)) {
+        Move(size, true);
+    } else if (is(Key::MoveToNextChar)) {
+        Move(hasSelectedText() ? selectionEnd() : leftToRight ? forward() : backward(), false);
+    } else if (is(Key::MoveToPreviousChar)) {
+        Move(hasSelectedText() ? selectionStart() : leftToRight ? backward() : forward(), false);
+    } else if (is(Key::SelectNextChar)) {
+        Move(leftToRight ? forward() : backward(), true);
+    } else if (is(Key::SelectPreviousChar)) {
+        Move(leftToRight ? backward() : forward(), true);
+    } else if (is(Key::MoveToNextWord)) {
+        Move(leftToRight ? nextWord() : previousWord(), false);
+    } else if (is(Key::MoveToPreviousWord)) {
+        Move(leftToRight ? previousWord() : nextWord(), false);
+    } else if (is(Key::SelectNextWord)) {
+        Move(leftToRight ? nextWord() : previousWord(), true);
+    } else if (is(Key::SelectPreviousWord)) {
+        Move(leftToRight ? previousWord() : nextWord(), true);
+    } else if (readOnly_) {
         return false;
-    if (event->matches(Key::Paste)) {
-        paste();
-    } else if (event->matches(Key::Cut)) {
-        cut();
-    } else if (event->matches(Key::Undo)) {
+    } else if (is(Key::Undo)) {
         undo();
-    } else if (event->matches(Key::Redo)) {
+    } else if (is(Key::Redo)) {
         redo();
-    } else if (hasSelectedText() &&
-               (event->matches(Key::Delete) || event->key() == Qt::Key_Backspace ||
-                event->matches(Key::DeleteStartOfWord) || event->matches(Key::DeleteEndOfWord))) {
-        Edit(selectionStart(), selectionEnd() - selectionStart(), QString(), Change::Kind::Other);
-    } else if (event->matches(Key::DeleteStartOfWord)) {
-        Relayout();
-        const int start = PreviousCursorPosition(cursor_, QTextLayout::SkipWords);
-        Edit(start, cursor_ - start, QString(), Change::Kind::Other);
-    } else if (event->matches(Key::DeleteEndOfWord)) {
-        Relayout();
-        const int end = NextCursorPosition(cursor_, QTextLayout::SkipWords);
-        Edit(cursor_, end - cursor_, QString(), Change::Kind::Other);
-    } else if (event->matches(Key::Delete)) {
-        Relayout();
-        const int end = NextCursorPosition(cursor_, QTextLayout::SkipCharacters);
-        if (end > cursor_)
-            Edit(cursor_, end - cursor_, QString(), Change::Kind::Deleting);
-    } else if (event->key() == Qt::Key_Backspace &&
-               !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    } else if (is(Key::Paste)) {
+        // On X11, Ctrl+Shift+Insert pastes the primary selection.
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        const bool primary = event->key() == Qt::Key_Insert &&
+                             event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                             clipboard->supportsSelection();
+        insert(clipboard->text(primary ? QClipboard::Selection : QClipboard::Clipboard));
+    } else if (is(Key::Cut)) {
+        cut();
+    } else if (is(Key::DeleteEndOfLine)) {
+        Select(cursor, size);
+        copy();
+        DeleteSelection();
+    } else if (is(Key::DeleteCompleteLine)) {
+        selectAll();
+        copy();
+        DeleteSelection();
+    } else if (hasSelectedText() && (is(Key::Delete) || event->key() == Qt::Key_Backspace ||
+                                     is(Key::DeleteStartOfWord) || is(Key::DeleteEndOfWord))) {
+        DeleteSelection();
+    } else if (is(Key::DeleteStartOfWord) ||
+               (event->key() == Qt::Key_Backspace && (event->modifiers() & Qt::ControlModifier))) {
+        // As QLineEdit: the word is selected, then the selection deleted,
+        // so that undo selects it again.
+        control_.SetSelection(cursor, control_.PreviousWord(cursor));
+        DeleteSelection();
+    } else if (is(Key::DeleteEndOfWord)) {
+        control_.SetSelection(cursor, control_.NextWord(cursor));
+        DeleteSelection();
+    } else if (is(Key::Delete)) {
+        Change(cursor, control_.NextCharacter(cursor) - cursor, QString(), Kind::Deleting);
+    } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & Qt::AltModifier)) {
         // One code point back, as QLineEdit does, so an accent typed last goes alone.
-        const bool pair = cursor_ >= 2 && text_.at(cursor_ - 1).isLowSurrogate() &&
-                          text_.at(cursor_ - 2).isHighSurrogate();
-        const int length = std::min(cursor_, pair ? 2 : 1);
-        if (length > 0)
-            Edit(cursor_ - length, length, QString(), Change::Kind::Deleting);
+        const QString& text = control_.text();
+        const bool pair = cursor >= 2 && text.at(cursor - 1).isLowSurrogate() &&
+                          text.at(cursor - 2).isHighSurrogate();
+        const int length = std::min(cursor, pair ? 2 : 1);
+        Change(cursor - length, length, QString(), Kind::Backspacing);
     } else {
         return false;
     }
@@ -535,6 +503,8 @@ bool TEdit::event(QEvent* event) {
                            Key::Delete,
                            Key::DeleteStartOfWord,
                            Key::DeleteEndOfWord,
+                           Key::DeleteEndOfLine,
+                           Key::DeleteCompleteLine,
                            Key::MoveToNextWord,
                            Key::MoveToPreviousWord,
                            Key::SelectNextWord,
@@ -542,27 +512,36 @@ bool TEdit::event(QEvent* event) {
                            Key::MoveToStartOfLine,
                            Key::MoveToEndOfLine,
                            Key::SelectStartOfLine,
-                           Key::SelectEndOfLine};
+                           Key::SelectEndOfLine,
+                           Key::MoveToStartOfDocument,
+                           Key::MoveToEndOfDocument,
+                           Key::SelectStartOfDocument,
+                           Key::SelectEndOfDocument};
         const auto modifiers = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
         if (std::any_of(std::begin(own), std::end(own),
                         [key](Key standard) { return key->matches(standard); }) ||
             (modifiers == Qt::NoModifier && key->key() < Qt::Key_Escape))
             key->accept();
+    } else if (event->type() == QEvent::Timer &&
+               static_cast<QTimerEvent*>(event)->timerId() == tripleClick_.timerId()) {
+        tripleClick_.stop();
+        return true;
     }
     return QWidget::event(event);
 }
 
 void TEdit::keyPressEvent(QKeyEvent* event) {
-    if (HandleMoveKey(event) || HandleEditKey(event)) {
+    if (HandleKey(event)) {
+        // As QLineEdit: a selection made by keys is the primary selection too.
+        SetPrimary();
         event->accept();
         return;
     }
     if (!readOnly_ && IsTypedText(event)) {
-        const bool replacing = hasSelectedText();
-        if (replacing)
-            separated_ = true;
-        Edit(selectionStart(), selectionEnd() - selectionStart(), event->text(),
-             Change::Kind::Typing);
+        CommitPreedit();
+        if (hasSelectedText())
+            control_.Separate();
+        Change(selectionStart(), selectionEnd() - selectionStart(), event->text(), Kind::Typing);
         event->accept();
         return;
     }
@@ -574,20 +553,51 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event) {
         event->ignore();
         return;
     }
-    if (!event->commitString().isEmpty())
-        Edit(selectionStart(), selectionEnd() - selectionStart(), event->commitString(),
-             Change::Kind::Typing);
-    // The text being composed is shown, underlined, but is not yet the field's.
-    preedit_ = event->preeditString();
-    preeditCursor_ = int(preedit_.size());
+    const int stretchStart = control_.StretchStart();
+    const QString& commit = event->commitString();
+    // Composing, like typing, replaces the selection.
+    if (hasSelectedText() &&
+        (!commit.isEmpty() || !event->preeditString().isEmpty() || event->replacementLength() > 0))
+        DeleteSelection();
+    const int cursor = control_.cursor();
+    const qint64 from =
+        std::clamp<qint64>(qint64(cursor) + event->replacementStart(), 0, qint64(control_.size()));
+    const qint64 length =
+        std::clamp<qint64>(event->replacementLength(), 0, qint64(control_.size()) - from);
+    control_.SetPreedit(QString(), 0, {});
+    if (!commit.isEmpty() || length > 0)
+        Change(int(from), int(length), commit, Kind::Typing);
+
+    int preeditCursor = int(event->preeditString().size());
+    caretHidden_ = false;
+    QList<QTextLayout::FormatRange> formats;
     for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
-        if (attribute.type == QInputMethodEvent::Cursor)
-            preeditCursor_ = std::clamp(attribute.start, 0, int(preedit_.size()));
+        if (attribute.type == QInputMethodEvent::Cursor) {
+            preeditCursor = attribute.start;
+            caretHidden_ = attribute.length == 0;
+        } else if (attribute.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat format =
+                qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
+            const int start = std::clamp(attribute.start, 0, int(event->preeditString().size()));
+            const int end = int(std::clamp<qint64>(qint64(attribute.start) + attribute.length,
+                                                   start, event->preeditString().size()));
+            if (format.isValid() && end > start)
+                formats << QTextLayout::FormatRange{start, end - start, format};
+        } else if (attribute.type == QInputMethodEvent::Selection) {
+            // Positions in the surrounding text the input method was given.
+            const qint64 anchor = qint64(stretchStart) + attribute.start;
+            const qint64 caret = anchor + attribute.length;
+            const auto clamp = [this](qint64 position) {
+                return int(std::clamp<qint64>(position, 0, control_.size()));
+            };
+            const int oldCursor = control_.cursor(), oldAnchor = control_.anchor();
+            control_.SetSelection(clamp(anchor), clamp(caret));
+            Changed(oldCursor, oldAnchor, false);
+        }
     }
-    if (preedit_.isEmpty())
-        preeditCursor_ = 0;
-    layoutDirty_ = true;
+    control_.SetPreedit(event->preeditString(), preeditCursor, formats);
     KeepCaretShown();
+    updateMicroFocus();
     update();
     event->accept();
 }
@@ -597,43 +607,47 @@ void TEdit::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    KeepCaretShown();
-    separated_ = true;
-    MoveCursor(PositionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    CommitPreedit();
+    const QPoint at = event->position().toPoint();
+    if (tripleClick_.isActive() &&
+        (at - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
+        tripleClick_.stop();
+        selectAll();
+        SetPrimary();
+        return;
+    }
+    Move(PositionAt(at), event->modifiers() & Qt::ShiftModifier);
     selectingByMouse_ = true;
 }
 
 void TEdit::mouseMoveEvent(QMouseEvent* event) {
     if (selectingByMouse_ && (event->buttons() & Qt::LeftButton))
-        MoveCursor(PositionAt(event->position().toPoint()), true);
+        Move(PositionAt(event->position().toPoint()), true);
 }
 
 void TEdit::mouseReleaseEvent(QMouseEvent* event) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (event->button() == Qt::LeftButton) {
         selectingByMouse_ = false;
-        // X11's primary selection: what is selected can be pasted with the middle button.
-        if (hasSelectedText() && clipboard->supportsSelection())
-            clipboard->setText(selectedText(), QClipboard::Selection);
+        SetPrimary();
     } else if (event->button() == Qt::MiddleButton && !readOnly_ &&
                clipboard->supportsSelection()) {
+        const QString primary = clipboard->text(QClipboard::Selection);
         setCursorPosition(PositionAt(event->position().toPoint()));
-        insert(clipboard->text(QClipboard::Selection));
+        insert(primary);
     }
 }
 
 void TEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
-    KeepCaretShown();
-    // QLineEdit's word: from the word's start to its end, without the blanks after it.
-    const int position = PositionAt(event->position().toPoint());
-    const int start = PreviousCursorPosition(NextCursorPosition(position, QTextLayout::SkipWords),
-                                             QTextLayout::SkipWords);
-    int end = NextCursorPosition(start, QTextLayout::SkipWords);
-    while (end > position && text_.at(end - 1).isSpace())
-        --end;
-    setSelection(start, end);
+    // The composing text is the field's first, so the word is read from the text.
+    CommitPreedit();
+    const auto [start, end] = control_.WordAt(CharacterAt(event->position().toPoint()));
+    Select(start, end);
+    SetPrimary();
+    tripleClick_.start(QApplication::doubleClickInterval(), this);
+    tripleClickAt_ = event->position().toPoint();
 }
 
 QMenu* TEdit::createStandardContextMenu() {
@@ -659,18 +673,43 @@ QMenu* TEdit::createStandardContextMenu() {
     if (editable) {
         add("&Paste", QKeySequence::Paste, !QGuiApplication::clipboard()->text().isEmpty(),
             &TEdit::paste);
-        add("Delete", QKeySequence::UnknownKey, selected, [this] { insert(QString()); });
+        add("Delete", QKeySequence::UnknownKey, selected, &TEdit::DeleteSelection);
     }
     if (!menu->isEmpty())
         menu->addSeparator();
     add("Select All", QKeySequence::SelectAll,
-        !text_.isEmpty() && selectionEnd() - selectionStart() < text_.size(), &TEdit::selectAll);
+        !text().isEmpty() && selectionEnd() - selectionStart() < text().size(), &TEdit::selectAll);
     return menu;
 }
 
 void TEdit::contextMenuEvent(QContextMenuEvent* event) {
-    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
-    menu->exec(event->globalPos());
+    if (control_.composing())
+        return; // the input method's, as in QLineEdit
+    // Shown without a loop of its own and deleted when closed, so that the
+    // field can go while its menu is open: the menu goes with it, once.
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void TEdit::dragEnterEvent(QDragEnterEvent* event) {
+    if (!readOnly_ && event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void TEdit::dragMoveEvent(QDragMoveEvent* event) {
+    if (!readOnly_ && event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void TEdit::dropEvent(QDropEvent* event) {
+    if (readOnly_ || !event->mimeData()->hasText())
+        return;
+    const QString dropped = event->mimeData()->text();
+    setCursorPosition(PositionAt(event->position().toPoint()));
+    insert(dropped);
+    event->acceptProposedAction();
+    setFocus(Qt::MouseFocusReason);
 }
 
 void TEdit::focusInEvent(QFocusEvent* event) {
@@ -686,6 +725,7 @@ void TEdit::focusInEvent(QFocusEvent* event) {
 }
 
 void TEdit::focusOutEvent(QFocusEvent* event) {
+    // A popup, its own context menu above all, leaves the selection for it to act on.
     const Qt::FocusReason reason = event->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
         deselect();
@@ -698,10 +738,12 @@ void TEdit::changeEvent(QEvent* event) {
     switch (event->type()) {
     case QEvent::FontChange:
     case QEvent::StyleChange:
-    case QEvent::LayoutDirectionChange:
-        layoutDirty_ = true;
+        control_.SetFont(font());
         KeepCaretShown();
         update();
+        break;
+    case QEvent::EnabledChange:
+        updateMicroFocus();
         break;
     default:
         break;
@@ -724,8 +766,10 @@ void TEdit::RestartBlinking() {
 }
 
 void TEdit::UpdateCaret() {
-    const QRect caret = CharacterRect(cursor_);
-    update(caret.isEmpty() ? ContentsRect() : caret.adjusted(-2, 0, 2, 0));
+    const QRect contents = ContentsRect();
+    const int x =
+        TextOrigin().x() + qRound(control_.Layout().lineAt(0).cursorToX(control_.CaretInLayout()));
+    update(QRect(x - 2, contents.y(), CaretWidth() + 4, contents.height()));
 }
 
 void TEdit::timerEvent(QTimerEvent* event) {
@@ -738,8 +782,6 @@ void TEdit::timerEvent(QTimerEvent* event) {
 }
 
 void TEdit::paintEvent(QPaintEvent* event) {
-    if (layoutDirty_)
-        KeepCaretShown();
     QPainter painter(this);
     QStyleOptionFrame panel;
     panel.initFrom(this);
@@ -750,24 +792,27 @@ void TEdit::paintEvent(QPaintEvent* event) {
         panel.state |= QStyle::State_ReadOnly;
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
 
-    const QRect contents = ContentsRect();
-    const QRect clip = contents.intersected(event->rect());
+    const QTextLayout& layout = control_.Layout();
+    // Clipped as QLineEdit clips, to the frame's inside: its margins show
+    // the edges of characters scrolled past.
+    const QRect clip = style()
+                           ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
+                           .intersected(event->rect());
     painter.setClipRect(clip);
     QList<QTextLayout::FormatRange> selections;
-    const int shownEnd = stretchStart_ + int(layout_.text().size());
-    const int start = std::max(selectionStart(), stretchStart_);
-    const int end = std::min(selectionEnd(), shownEnd);
-    if (hasSelectedText() && start < end) {
+    const int stretchEnd = control_.StretchEnd();
+    const int start = std::max(selectionStart(), control_.StretchStart());
+    const int end = std::min(selectionEnd(), stretchEnd);
+    if (start < end) {
         QTextLayout::FormatRange selection;
-        selection.start = start - stretchStart_;
-        selection.length = end - start;
+        selection.start = control_.ToLayout(start);
+        selection.length = control_.ToLayout(end) - selection.start;
         selection.format.setBackground(palette().brush(QPalette::Highlight));
         selection.format.setForeground(palette().brush(QPalette::HighlightedText));
         selections << selection;
     }
     painter.setPen(palette().color(QPalette::Text));
-    layout_.draw(&painter, TextOrigin(), selections, clip);
-    if (caretShown_ && hasFocus() && !readOnly_)
-        layout_.drawCursor(&painter, TextOrigin(), cursor_ - stretchStart_ + preeditCursor_,
-                           style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
+    layout.draw(&painter, TextOrigin(), selections, clip);
+    if (caretShown_ && hasFocus() && !readOnly_ && !caretHidden_)
+        layout.drawCursor(&painter, TextOrigin(), control_.CaretInLayout(), CaretWidth());
 }

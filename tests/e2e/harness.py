@@ -165,20 +165,39 @@ def _colour_set(ppm):
     return {tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 3)}
 
 
-def start_xvfb(spawn, size):
+def start_xvfb(spawn, size, log):
     """Starts Xvfb through `spawn` on a free display with one screen of
-    `size` (width, height) at 96 DPI; returns the display's name (":1")."""
+    `size` (width, height) at 96 DPI, its words in the file `log`; returns the
+    display's name (":1") once a client can open it. The server never resets:
+    by default it does when its last client leaves, and refuses a client that
+    comes meanwhile (a window manager starting while a probe just left)."""
     read_end, write_end = os.pipe()
     try:
         try:
-            spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                   f"{size[0]}x{size[1]}x24", "-dpi", "96", "-nolisten", "tcp"],
-                  pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+            with open(log, "w") as output:
+                server = spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                f"{size[0]}x{size[1]}x24", "-dpi", "96", "-nolisten", "tcp", "-noreset"],
+                               pass_fds=(write_end,), stdout=output, stderr=output)
         finally:
             os.close(write_end)
-        return ":" + _read_line(read_end, "Xvfb to report its display")
+        display = ":" + _read_line(read_end, "Xvfb to report its display")
     finally:
         os.close(read_end)
+
+    def open_for_clients():
+        if server.poll() is not None:
+            raise AssertionError(f"Xvfb ended with exit code {server.returncode} after it "
+                                 f"reported display {display}")
+        return subprocess.run(["xprop", "-display", display, "-root", "-len", "0",
+                               "RESOURCE_MANAGER"], capture_output=True,
+                              timeout=DEADLINE).returncode == 0
+
+    try:
+        wait_until(open_for_clients, f"display {display} to take clients")
+    except AssertionError as error:
+        raise AssertionError(f"{error}; Xvfb said: "
+                             f"{Path(log).read_text(errors='replace').strip() or 'nothing'}") from None
+    return display
 
 
 def _inside(inner, outer):
@@ -276,7 +295,7 @@ class Desktop(Session):
         os.environ.pop("WAYLAND_DISPLAY", None)
         os.environ.update(XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8")
 
-        os.environ["DISPLAY"] = start_xvfb(self.spawn, self.screen)
+        os.environ["DISPLAY"] = start_xvfb(self.spawn, self.screen, Path(runtime) / "xvfb.log")
 
         # The display must exist first: the bus hands it on to the services it
         # starts, among them the accessibility bus.
@@ -290,7 +309,7 @@ class Desktop(Session):
         # Its words go to a log that a failure to start shows.
         log = Path(runtime) / "openbox.log"
         with open(log, "w") as output:
-            openbox = self.spawn(["openbox", "--sm-disable"], stderr=output)
+            openbox = self.spawn(["openbox", "--sm-disable"], stdout=output, stderr=output)
 
         def managed():
             if openbox.poll() is not None:
@@ -540,13 +559,28 @@ class Program(AccessibleProgram):
     def __init__(self, desktop, executable, locale, arguments=(), environment=None):
         super().__init__(desktop, executable, arguments, "xcb", locale, environment)
         self.desktop = desktop
-        self.window = wait_until(lambda: self._running() and desktop.windows_of(self.pid),
-                                 f"a window of {executable}")[0]
+        try:
+            self.window = wait_until(lambda: self._running() and desktop.windows_of(self.pid),
+                                     f"a window of {executable}")[0]
+        except AssertionError as error:
+            raise AssertionError(f"{error}; {self._whereabouts()}") from None
         self._find_on_the_bus()
         self.wait_ready()
 
     def field_texts(self):
         return {name: self.text(name) for name in FIELDS}
+
+    def _whereabouts(self):
+        """What a program that shows no window is doing: the windows it made
+        at all, and its main thread's state and the call it waits in."""
+        made = self.desktop.tool("xdotool", "search", "--pid", self.pid, check=False).split()
+        try:
+            state = Path(f"/proc/{self.pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+            waits_in = Path(f"/proc/{self.pid}/wchan").read_text() or "nothing"
+        except OSError:
+            state = waits_in = "unknown"
+        return (f"it has made {len(made)} window(s) with its process id, none shown; its main "
+                f"thread is in state {state}, waiting in {waits_in}")
 
     def wait_ready(self):
         """Waits until the main window takes the keys again: no box is up and

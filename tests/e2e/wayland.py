@@ -45,7 +45,8 @@ class Compositor(harness.Session):
         self.log = self.runtime / "weston.log"
         os.environ.pop("WAYLAND_DISPLAY", None)
         # Weston's own display, where it runs on X11; the program gets none.
-        display = harness.start_xvfb(self.spawn, (1024, 768)) if self.backend == "x11" else None
+        display = (harness.start_xvfb(self.spawn, (1024, 768), self.runtime / "xvfb.log")
+                   if self.backend == "x11" else None)
         os.environ.pop("DISPLAY", None)
         os.environ.update(XDG_RUNTIME_DIR=str(self.runtime), WAYLAND_DISPLAY=SOCKET,
                           LC_ALL="C.UTF-8")

@@ -3,7 +3,8 @@
 # system's matching rules but offers only some families, as a system with
 # only those font packages would. A test runs under one with
 # FONTCONFIG_FILE=${ORVELKAN_FONTS_<name>}; a setup whose families are not
-# installed is not made, and its variable stays empty.
+# installed is not made, its variable stays empty and ORVELKAN_FONTS_<name>_MISSING
+# says what is missing.
 
 find_program(ORVELKAN_FC_LIST fc-list)
 find_file(ORVELKAN_FONTCONFIG_RULES conf.d PATHS /etc/fonts NO_DEFAULT_PATH)
@@ -13,6 +14,7 @@ find_file(ORVELKAN_FONTCONFIG_RULES conf.d PATHS /etc/fonts NO_DEFAULT_PATH)
 function(orvelkan_font_setup name)
     set(ORVELKAN_FONTS_${name} "" PARENT_SCOPE)
     if(NOT ORVELKAN_FC_LIST OR NOT ORVELKAN_FONTCONFIG_RULES)
+        set(ORVELKAN_FONTS_${name}_MISSING "fontconfig (Debian package fontconfig)" PARENT_SCOPE)
         return()
     endif()
     set(folder ${CMAKE_BINARY_DIR}/fonts/${name})
@@ -22,7 +24,7 @@ function(orvelkan_font_setup name)
         execute_process(COMMAND ${ORVELKAN_FC_LIST} -f "%{file}\\n" "${family}"
                         OUTPUT_VARIABLE files OUTPUT_STRIP_TRAILING_WHITESPACE)
         if(files STREQUAL "")
-            message(STATUS "No ${family} installed: the tests with the '${name}' fonts are not run")
+            set(ORVELKAN_FONTS_${name}_MISSING "the font family ${family}" PARENT_SCOPE)
             return()
         endif()
         string(REPLACE "\n" ";" files "${files}")

@@ -9,7 +9,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QStyle>
 #include <QTest>
+#include <climits>
+#include <functional>
 #include <memory>
 
 class EditTest : public QObject {
@@ -21,6 +27,69 @@ class EditTest : public QObject {
     void Paste(const QString& text) {
         QGuiApplication::clipboard()->setText(text);
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    }
+    // Keys by letter: E End, H Home, L/R arrows, l/r with Shift, B
+    // Backspace, D Delete, W/w Ctrl+Right and Ctrl+Left, K Ctrl+Backspace, C Ctrl+C.
+    void Press(const QString& keys) {
+        for (QChar key : keys) {
+            switch (key.unicode()) {
+            case 'E':
+                QTest::keyClick(edit, Qt::Key_End);
+                break;
+            case 'H':
+                QTest::keyClick(edit, Qt::Key_Home);
+                break;
+            case 'L':
+                QTest::keyClick(edit, Qt::Key_Left);
+                break;
+            case 'R':
+                QTest::keyClick(edit, Qt::Key_Right);
+                break;
+            case 'l':
+                QTest::keyClick(edit, Qt::Key_Left, Qt::ShiftModifier);
+                break;
+            case 'r':
+                QTest::keyClick(edit, Qt::Key_Right, Qt::ShiftModifier);
+                break;
+            case 'B':
+                QTest::keyClick(edit, Qt::Key_Backspace);
+                break;
+            case 'D':
+                QTest::keyClick(edit, Qt::Key_Delete);
+                break;
+            case 'W':
+                QTest::keyClick(edit, Qt::Key_Right, Qt::ControlModifier);
+                break;
+            case 'w':
+                QTest::keyClick(edit, Qt::Key_Left, Qt::ControlModifier);
+                break;
+            case 'K':
+                QTest::keyClick(edit, Qt::Key_Backspace, Qt::ControlModifier);
+                break;
+            case 'C':
+                QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+                break;
+            default:
+                QFAIL("unknown key");
+            }
+        }
+    }
+    // The character before the caret is drawn inside the field, and the
+    // caret stands in the field's right half: a text that overflows keeps
+    // its end at the right border.
+    bool EndShown() const {
+        const int cursor = edit->cursorPosition();
+        const QRect last = edit->CharacterRect(cursor - 1);
+        return CaretShown() && !last.isEmpty() && edit->rect().contains(last.center()) &&
+               edit->CharacterRect(cursor).x() > edit->width() / 2;
+    }
+    void Compose(const QString& preedit, const QString& commit = QString(),
+                 QList<QInputMethodEvent::Attribute> attributes = {}, int from = 0,
+                 int length = 0) {
+        QInputMethodEvent event(preedit, attributes);
+        if (!commit.isEmpty() || length > 0)
+            event.setCommitString(commit, from, length);
+        QApplication::sendEvent(edit, &event);
     }
     // The caret's place lies inside the field, where the user sees it.
     bool CaretShown() const {
@@ -41,6 +110,8 @@ private slots:
     }
     void cleanup() { window.reset(); }
 
+    // As in QLineEdit: a run of typing is one step to undo, a run of
+    // Backspace another, and a move ends a run.
     void typingIsOneStepToUndo() {
         QTest::keyClicks(edit, QStringLiteral("123"));
         QTest::keyClick(edit, Qt::Key_Backspace);
@@ -53,6 +124,10 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(edit->text(), QStringLiteral("123"));
         QCOMPARE(edit->cursorPosition(), 3);
+        QTest::keyClick(edit, Qt::Key_Home);
+        QTest::keyClicks(edit, QStringLiteral("0"));
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("123"));
     }
 
     // Setting the text, as clearing does, leaves nothing to undo.
@@ -213,6 +288,359 @@ private slots:
         QVERIFY(accessible->state().readOnly);
         accessible->editableTextInterface()->deleteText(0, 2);
         QCOMPARE(edit->text(), QStringLiteral("30 cm"));
+    }
+
+    // Deleting or overtyping at the end of a text that overflows keeps the
+    // text's end at the border, where the user looks.
+    void shortenedTextStaysShown_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Ctrl+Backspace") << QStringLiteral("1234567890 1234567890")
+                                        << QStringLiteral("K") << QStringLiteral("1234567890 ");
+        QTest::newRow("a selected tail deleted")
+            << QStringLiteral("1234567890 1234567890") << QStringLiteral("lllllB")
+            << QStringLiteral("1234567890 12345");
+        QTest::newRow("Backspace at the end of a long text")
+            << QString(3000, QLatin1Char('4')) << QStringLiteral("B")
+            << QString(2999, QLatin1Char('4'));
+    }
+    void shortenedTextStaysShown() {
+        QFETCH(QString, typed);
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        if (typed.size() > 100)
+            Paste(typed);
+        else
+            QTest::keyClicks(edit, typed);
+        Press(keys);
+        QCOMPARE(edit->text(), text);
+        QVERIFY(EndShown());
+    }
+    void shorterTextSetStaysShown() {
+        edit->setText(QStringLiteral("1234567890 1234567890 1234567890"));
+        edit->setText(QStringLiteral("1234567890 1234"));
+        QVERIFY(EndShown());
+    }
+
+    // The caret never stands inside a character or a cluster, whatever the
+    // keys, so nothing copied or deleted is half a character.
+    void keysKeepCharactersWhole_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("copied");
+        QTest::newRow("emoji after Arabic-Indic digits selected")
+            << QStringLiteral("Preis ١٢ 😀") << QStringLiteral("ElC") << QStringLiteral("Preis ١٢ 😀")
+            << QStringLiteral("😀") << QStringLiteral("😀");
+        QTest::newRow("emoji after Arabic-Indic digits deleted")
+            << QStringLiteral("Preis ١٢ 😀") << QStringLiteral("ELD") << QStringLiteral("Preis ١٢ ")
+            << QString() << QString();
+        QTest::newRow("accent stays on its letter")
+            << QStringLiteral("١e\u0301") << QStringLiteral("ELB") << QStringLiteral("e\u0301")
+            << QString() << QString();
+        QTest::newRow("family joined by ZWJ")
+            << QStringLiteral("a👨\u200d👩\u200d👧") << QStringLiteral("ElC")
+            << QStringLiteral("a👨\u200d👩\u200d👧") << QStringLiteral("👨\u200d👩\u200d👧")
+            << QStringLiteral("👨\u200d👩\u200d👧");
+    }
+    void keysKeepCharactersWhole() {
+        QFETCH(QString, text);
+        QFETCH(QString, keys);
+        QFETCH(QString, after);
+        QFETCH(QString, selected);
+        QFETCH(QString, copied);
+        QGuiApplication::clipboard()->clear();
+        edit->setText(text);
+        Press(keys);
+        QCOMPARE(edit->text(), after);
+        QCOMPARE(edit->selectedText(), selected);
+        QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    }
+
+    // Arrows move logically: the one pointing to the text's end goes
+    // forward, through every position, whatever scripts the text mixes.
+    void arrowsReachEveryPosition_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QList<int>>("positions");
+        QTest::newRow("Latin then Hebrew, leftwards")
+            << QStringLiteral("abc שלום") << QStringLiteral("LLLLLLLLL")
+            << QList<int>{7, 6, 5, 4, 3, 2, 1, 0, 0};
+        QTest::newRow("Arabic, rightwards goes back")
+            << QStringLiteral("مرحبا") << QStringLiteral("RRRRRR") << QList<int>{4, 3, 2, 1, 0, 0};
+        QTest::newRow("Arabic, leftwards at the end stays")
+            << QStringLiteral("مرحبا") << QStringLiteral("L") << QList<int>{5};
+        QTest::newRow("Hebrew words by Ctrl+Right, backwards")
+            << QStringLiteral("שלום עולם") << QStringLiteral("WW") << QList<int>{5, 0};
+    }
+    void arrowsReachEveryPosition() {
+        QFETCH(QString, text);
+        QFETCH(QString, keys);
+        QFETCH(QList<int>, positions);
+        edit->setText(text);
+        QList<int> reached;
+        for (QChar key : keys) {
+            Press(key);
+            reached << edit->cursorPosition();
+        }
+        QCOMPARE(reached, positions);
+    }
+
+    // A paragraph that begins right to left stands at the field's right.
+    void rightToLeftTextStandsAtTheRight() {
+        edit->setText(QStringLiteral("שלום"));
+        const QRect first = edit->CharacterRect(0);
+        QVERIFY(first.right() > edit->width() * 3 / 4);
+        QVERIFY(edit->CharacterRect(4).x() < first.x());
+        edit->setText(QStringLiteral("abc"));
+        QVERIFY(edit->CharacterRect(0).x() < edit->width() / 4);
+    }
+
+    void tripleClickSelectsAll() {
+        edit->setText(QStringLiteral("12 34 56"));
+        const QPoint at(8, edit->height() / 2);
+        QTest::mouseDClick(edit, Qt::LeftButton, {}, at);
+        QCOMPARE(edit->selectedText(), QStringLiteral("12"));
+        QTest::mousePress(edit, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(edit, Qt::LeftButton, {}, at);
+        QCOMPARE(edit->selectedText(), QStringLiteral("12 34 56"));
+    }
+
+    // Double click takes Unicode's word: a number with its separators is one.
+    void doubleClickSelectsAWholeNumber() {
+        edit->setText(QStringLiteral("1,4142135623731"));
+        edit->setCursorPosition(0);
+        QTest::mouseDClick(edit, Qt::LeftButton, {}, QPoint(20, edit->height() / 2));
+        QCOMPARE(edit->selectedText(), QStringLiteral("1,4142135623731"));
+    }
+
+    void droppedTextIsInsertedInInputFieldsOnly() {
+        edit->setText(QStringLiteral("12"));
+        const auto drop = [this] {
+            QMimeData data;
+            data.setText(QStringLiteral("34"));
+            const QPoint at = edit->rect().center() + QPoint(edit->width(), 0);
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(edit, &enter);
+            QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(edit, &dropped);
+            return enter.isAccepted();
+        };
+        QVERIFY(drop());
+        QCOMPARE(edit->text(), QStringLiteral("1234"));
+        edit->setReadOnly(true);
+        QVERIFY(!drop());
+        QCOMPARE(edit->text(), QStringLiteral("1234"));
+    }
+
+    void pointerIsTheArrowOverReadOnlyFields() {
+        QCOMPARE(edit->cursor().shape(), Qt::IBeamCursor);
+        edit->setReadOnly(true);
+        QCOMPARE(edit->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void inputMethodsAreToldWhatTheFieldTakes() {
+        QVERIFY(edit->inputMethodQuery(Qt::ImEnabled).toBool());
+        QVERIFY(!edit->inputMethodQuery(Qt::ImReadOnly).toBool());
+        edit->setEnabled(false);
+        QVERIFY(!edit->inputMethodQuery(Qt::ImEnabled).toBool());
+        edit->setEnabled(true);
+        edit->setReadOnly(true);
+        QVERIFY(!edit->inputMethodQuery(Qt::ImEnabled).toBool());
+        QVERIFY(edit->inputMethodQuery(Qt::ImReadOnly).toBool());
+    }
+
+    void inputMethodQueries() {
+        edit->setText(QStringLiteral("12 34"));
+        edit->setSelection(1, 3);
+        QCOMPARE(edit->inputMethodQuery(Qt::ImTextBeforeCursor).toString(), QStringLiteral("12 "));
+        QCOMPARE(edit->inputMethodQuery(Qt::ImTextAfterCursor).toString(), QStringLiteral("34"));
+        QCOMPARE(edit->inputMethodQuery(Qt::ImAbsolutePosition).toInt(), 3);
+        QCOMPARE(edit->inputMethodQuery(Qt::ImAnchorPosition).toInt(), 1);
+        const QRect caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QRect anchor = edit->inputMethodQuery(Qt::ImAnchorRectangle).toRect();
+        // Caret-sized, as QLineEdit's caret is.
+        QCOMPARE(caret.width(), edit->style()->pixelMetric(QStyle::PM_TextCursorWidth));
+        QCOMPARE(caret.height(), edit->fontMetrics().height());
+        QVERIFY(anchor.x() < caret.x());
+    }
+
+    // A click or a caret move while composing keeps what was composed, as text.
+    void composingTextIsCommittedByAClickOrAMove_data() {
+        QTest::addColumn<bool>("click");
+        QTest::newRow("click") << true;
+        QTest::newRow("Home") << false;
+    }
+    void composingTextIsCommittedByAClickOrAMove() {
+        QFETCH(bool, click);
+        QTest::keyClicks(edit, QStringLiteral("12"));
+        Compose(QStringLiteral("ka"));
+        if (click)
+            QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(3, edit->height() / 2));
+        else
+            QTest::keyClick(edit, Qt::Key_Home);
+        QCOMPARE(edit->text(), QStringLiteral("12ka"));
+        QCOMPARE(edit->cursorPosition(), 0);
+        QVERIFY(!edit->Control().composing());
+    }
+
+    void composingReplacesTheSelection() {
+        edit->setText(QStringLiteral("12 34"));
+        edit->setSelection(0, 2);
+        Compose(QStringLiteral("ka"));
+        QCOMPARE(edit->text(), QStringLiteral(" 34"));
+        Compose(QString(), QStringLiteral("か"));
+        QCOMPARE(edit->text(), QStringLiteral("か 34"));
+        QCOMPARE(edit->cursorPosition(), 1);
+    }
+
+    // A commit may replace text around the caret, and an input method may
+    // place the caret and the selection.
+    void inputMethodReplacesAndSelects() {
+        edit->setText(QStringLiteral("12 ka"));
+        Compose(QString(), QStringLiteral("か"), {}, -2, 2);
+        QCOMPARE(edit->text(), QStringLiteral("12 か"));
+        QCOMPARE(edit->cursorPosition(), 4);
+        Compose(QString(), QString(), {{QInputMethodEvent::Selection, 0, 2, {}}});
+        QCOMPARE(edit->selectedText(), QStringLiteral("12"));
+        QCOMPARE(edit->cursorPosition(), 2);
+        // Numbers out of range stay inside the text.
+        Compose(QString(), QStringLiteral("x"), {{QInputMethodEvent::Selection, INT_MAX, 5, {}}},
+                INT_MIN, INT_MAX);
+        QVERIFY(edit->cursorPosition() <= edit->text().size());
+    }
+
+    // A delete that deletes nothing is no step to undo, and keeps the redo.
+    void deletingNothingKeepsTheHistory_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("Ctrl+Backspace at the start") << QStringLiteral("HK");
+        QTest::newRow("Ctrl+Delete at the end") << QStringLiteral("E");
+        QTest::newRow("Backspace at the start") << QStringLiteral("HB");
+        QTest::newRow("Delete at the end") << QStringLiteral("ED");
+    }
+    void deletingNothingKeepsTheHistory() {
+        QFETCH(QString, keys);
+        edit->insert(QStringLiteral("12 "));
+        edit->insert(QStringLiteral("3"));
+        edit->undo();
+        QCOMPARE(edit->text(), QStringLiteral("12 "));
+        Press(keys);
+        if (keys == QStringLiteral("E"))
+            QTest::keyClick(edit, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("12 "));
+        QVERIFY(edit->isRedoAvailable());
+        edit->redo();
+        QCOMPARE(edit->text(), QStringLiteral("12 3"));
+    }
+
+    // Far into a long text, where the laid-out stretch moves: the caret
+    // moves by one character a step, never jumps.
+    void longTextViewNeverJumps() {
+        Paste(QString(6000, QLatin1Char('8')));
+        const int step = edit->fontMetrics().horizontalAdvance(QLatin1Char('8')) + 1;
+        int x = edit->CharacterRect(edit->cursorPosition()).x();
+        for (int i = 0; i < 2500; ++i) {
+            QTest::keyClick(edit, Qt::Key_Left);
+            const int now = edit->CharacterRect(edit->cursorPosition()).x();
+            QVERIFY2(std::abs(now - x) <= step, qPrintable(QString::number(i)));
+            x = now;
+        }
+        for (int i = 0; i < 600; ++i) {
+            QTest::keyClicks(edit, QStringLiteral("9"));
+            const int now = edit->CharacterRect(edit->cursorPosition()).x();
+            QVERIFY2(std::abs(now - x) <= step, qPrintable(QString::number(i)));
+            x = now;
+        }
+    }
+
+    void wordMovesTakeWholeWordsOfAnyLength() {
+        const QString word(5000, QLatin1Char('5'));
+        Paste(word + u' ' + word);
+        QTest::keyClick(edit, Qt::Key_Left, Qt::ControlModifier);
+        QCOMPARE(edit->cursorPosition(), 5001);
+        QTest::keyClick(edit, Qt::Key_Backspace, Qt::ControlModifier);
+        QCOMPARE(edit->text(), word);
+        QTest::mouseDClick(edit, Qt::LeftButton, {}, QPoint(20, edit->height() / 2));
+        QCOMPARE(edit->selectedText(), word);
+    }
+
+    // Positions from the layout count the composing text, which is not the
+    // field's: a double click or a pointer query while composing stays in the text.
+    void composingNeverLeadsOutOfTheText() {
+        edit->setText(QStringLiteral("12"));
+        Compose(QStringLiteral("abcdefgh"));
+        for (int x : {INT_MIN, -5, 0, 20, 40, edit->width(), INT_MAX}) {
+            const int position = edit->PositionAt(QPoint(x, edit->height() / 2));
+            QVERIFY(position >= 0 && position <= edit->text().size());
+        }
+        QTest::mouseDClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 3, edit->height() / 2));
+        QVERIFY(edit->selectionEnd() <= edit->text().size());
+        for (int position : {INT_MIN, -1, INT_MAX})
+            QVERIFY(edit->CharacterRect(position).isEmpty());
+    }
+
+    // An emoji exactly a stretch before the end of a long text: the last
+    // character typed is laid out, and the input method's caret lies inside
+    // the text it is given.
+    void lastTypedCharacterShownAfterAnEmojiAStretchBack() {
+        Paste(QString(3000, QLatin1Char('1')) + QStringLiteral("😀") +
+              QString(2046, QLatin1Char('2')));
+        QTest::keyClicks(edit, QStringLiteral("3"));
+        const QString surrounding = edit->inputMethodQuery(Qt::ImSurroundingText).toString();
+        const int cursor = edit->inputMethodQuery(Qt::ImCursorPosition).toInt();
+        QVERIFY(cursor <= surrounding.size());
+        QVERIFY(surrounding.endsWith(QLatin1Char('3')));
+        QVERIFY(EndShown());
+    }
+
+    // The context menu is the field's child: deleting the field while it is
+    // open deletes it once.
+    void fieldDeletedWhileItsMenuIsOpen() {
+        edit->setText(QStringLiteral("12"));
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, edit->rect().center(),
+                                edit->mapToGlobal(edit->rect().center()));
+        QApplication::sendEvent(edit, &event);
+        QPointer<QMenu> menu = edit->findChild<QMenu*>();
+        QVERIFY(menu && menu->isVisible());
+        delete edit;
+        edit = nullptr;
+        QVERIFY(!menu);
+    }
+
+    // Kopieren in the context menu copies what is selected: the menu taking
+    // the focus leaves the selection.
+    void contextMenuCopies() {
+        edit->setText(QStringLiteral("12 34"));
+        edit->setSelection(0, 2);
+        QGuiApplication::clipboard()->clear();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                edit->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(edit, &event);
+        QMenu* menu = edit->findChild<QMenu*>();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QAction* copy = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text().startsWith(QLatin1String("&Copy")))
+                copy = action;
+        }
+        QVERIFY(copy && copy->isEnabled());
+        copy->trigger();
+        menu->close();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("12"));
+    }
+
+    // Line breaks and control characters pasted show as blanks, not glyphs.
+    void pastedLineBreakShowsAsABlank() {
+        Paste(QStringLiteral("1\n2\t3\r4"));
+        QCOMPARE(edit->text(), QStringLiteral("1\n2\t3\r4"));
+        TEdit blanks(window.get());
+        blanks.setGeometry(edit->geometry());
+        blanks.setText(QStringLiteral("1 2\t3 4"));
+        edit->clearFocus();
+        QCOMPARE(edit->grab().toImage(), blanks.grab().toImage());
     }
 };
 

@@ -1,0 +1,392 @@
+// SPDX-License-Identifier: MIT
+#include "edit_control.h"
+
+#include <QTextBoundaryFinder>
+#include <cstring>
+#include <tuple>
+
+namespace {
+
+// How much of the text around the caret is laid out: far more than a field
+// ever shows, and the caret stays kMargin from either end of it.
+constexpr int kStretch = 2048;
+constexpr int kMargin = 512;
+// Boundaries are looked for in a window of text around a position, widened
+// until the boundary found lies inside it: a cluster or word of any length
+// is found whole, and a 10 MB text is never scanned for one.
+constexpr int kWindow = 64;
+
+// Characters a boundary search may not start its window at: they belong to
+// the character before them.
+bool Continues(QChar c) {
+    return c.isLowSurrogate() || c.isMark() || c.category() == QChar::Other_Format;
+}
+
+} // namespace
+
+void TEditControl::SetText(const QString& text, int cursor) {
+    text_ = text;
+    undo_.clear();
+    redo_.clear();
+    separated_ = true;
+    preedit_.clear();
+    preeditCursor_ = 0;
+    preeditFormats_.clear();
+    cursor_ = anchor_ = cursor < 0 ? size() : ClusterStart(cursor);
+    FindDirection(0, size());
+    // Laid out afresh around the caret, with nothing to keep in place.
+    stretchStart_ = stretchEnd_ = -1;
+    editedFrom_ = -1;
+    layoutDirty_ = true;
+}
+
+QString TEditControl::selectedText() const {
+    return text_.mid(selectionStart(), selectionEnd() - selectionStart());
+}
+
+void TEditControl::MoveCursor(int position, bool select) {
+    position = ClusterStart(position);
+    if (position != cursor_)
+        separated_ = true;
+    cursor_ = position;
+    if (!select)
+        anchor_ = cursor_;
+}
+
+void TEditControl::SetSelection(int anchor, int cursor) {
+    anchor = ClusterStart(anchor);
+    cursor = ClusterStart(cursor);
+    if (anchor != anchor_ || cursor != cursor_)
+        separated_ = true;
+    anchor_ = anchor;
+    cursor_ = cursor;
+}
+
+bool TEditControl::Replace(int position, int length, const QString& text, Kind kind) {
+    std::tie(position, length) = WholeRange(position, length);
+    if (length == 0 && text.isEmpty())
+        return false;
+    // A step joined grows by a change that touches the text it made.
+    const auto joins = [&](const Change& last) {
+        return (last.kind == kind || last.kind == Kind::RemovingSelection) &&
+               last.kind != Kind::Other && position <= last.position + last.insertedLength &&
+               position + length >= last.position;
+    };
+    if (!separated_ && kind != Kind::Other && !undo_.empty() && joins(undo_.back())) {
+        Change& last = undo_.back();
+        last.kind = kind;
+        const int end = last.position + last.insertedLength;
+        if (position < last.position)
+            last.removed.prepend(QStringView(text_).mid(position, last.position - position));
+        if (position + length > end)
+            last.removed.append(QStringView(text_).mid(end, position + length - end));
+        const int from = std::min(last.position, position);
+        last.insertedLength = std::max(end, position + length) - from - length + int(text.size());
+        last.position = from;
+    } else {
+        undo_.push_back({position, text_.mid(position, length), int(text.size()), QString(),
+                         cursor_, anchor_, kind, separated_});
+    }
+    redo_.clear();
+    text_.replace(position, length, text);
+    separated_ = kind == Kind::Other;
+    Changed(position, length, int(text.size()));
+    // The caret goes after the new text, and after a mark typed text now carries.
+    const int after = position + int(text.size());
+    cursor_ = anchor_ = IsBoundary(QTextBoundaryFinder::Grapheme, after)
+                            ? after
+                            : NextBoundary(QTextBoundaryFinder::Grapheme, after);
+    return true;
+}
+
+std::pair<int, int> TEditControl::WholeRange(int position, int length) const {
+    position = Clamp(position);
+    length = std::clamp(length, 0, size() - position);
+    // No half of a surrogate pair is left behind (an accent may go alone, as Backspace takes it).
+    const auto splits = [this](int at) {
+        return at > 0 && at < size() && text_.at(at).isLowSurrogate() &&
+               text_.at(at - 1).isHighSurrogate();
+    };
+    if (splits(position)) {
+        --position;
+        ++length;
+    }
+    if (splits(position + length))
+        ++length;
+    return {position, length};
+}
+
+bool TEditControl::Undo(Undone* undone) {
+    if (undo_.empty())
+        return false;
+    Change change = std::move(undo_.back());
+    undo_.pop_back();
+    change.inserted = text_.mid(change.position, change.insertedLength);
+    text_.replace(change.position, change.insertedLength, change.removed);
+    Changed(change.position, change.insertedLength, int(change.removed.size()));
+    cursor_ = Clamp(change.cursorBefore);
+    anchor_ = Clamp(change.anchorBefore);
+    *undone = {change.position, change.inserted, change.removed};
+    // A move since the step still separates, as in QLineEdit.
+    separated_ = separated_ || change.separated;
+    redo_.push_back(std::move(change));
+    return true;
+}
+
+bool TEditControl::Redo(Undone* undone) {
+    if (redo_.empty())
+        return false;
+    Change change = std::move(redo_.back());
+    redo_.pop_back();
+    text_.replace(change.position, change.removed.size(), change.inserted);
+    change.insertedLength = int(change.inserted.size());
+    Changed(change.position, int(change.removed.size()), change.insertedLength);
+    *undone = {change.position, change.removed, std::move(change.inserted)};
+    change.inserted.clear();
+    cursor_ = anchor_ = change.position + change.insertedLength;
+    undo_.push_back(std::move(change));
+    return true;
+}
+
+void TEditControl::Changed(int position, int removedLength, int insertedLength) {
+    // Only an edit at or before the first strong character can change the direction.
+    if (strong_ < 0)
+        FindDirection(position, position + insertedLength);
+    else if (strong_ >= position)
+        FindDirection(position, size());
+    editedFrom_ = editedFrom_ < 0 ? -1 : std::min(editedFrom_, position);
+    layoutDirty_ = true;
+    if (stretchStart_ < 0)
+        return;
+    if (position < stretchStart_ || position > stretchEnd_) {
+        stretchStart_ = stretchEnd_ = -1; // laid out afresh around the caret
+        return;
+    }
+    stretchEnd_ = std::max(position + insertedLength, stretchEnd_ - removedLength + insertedLength);
+}
+
+void TEditControl::FindDirection(int from, int to) {
+    strong_ = -1;
+    const auto* units = reinterpret_cast<const char16_t*>(text_.constData());
+    for (int i = from; i < to; ++i) {
+        // Below U+0040 nothing is strong: a long paste of digits and blanks
+        // is passed over four units at a time.
+        while (i + 4 <= to) {
+            quint64 four;
+            std::memcpy(&four, units + i, sizeof four);
+            if (four & 0xffc0ffc0ffc0ffc0)
+                break;
+            i += 4;
+        }
+        if (i >= to)
+            return;
+        char32_t c = units[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < to && QChar::isLowSurrogate(units[i + 1]))
+            c = QChar::surrogateToUcs4(char16_t(c), units[i + 1]);
+        // Half a pair, lone for now, takes no side.
+        const QChar::Direction direction =
+            QChar::isSurrogate(c) ? QChar::DirON : QChar::direction(c);
+        if (direction == QChar::DirL || direction == QChar::DirR || direction == QChar::DirAL) {
+            strong_ = i;
+            rightToLeft_ = direction != QChar::DirL;
+            return;
+        }
+        if (c > 0xffff)
+            ++i;
+    }
+}
+
+int TEditControl::PreviousBoundary(int type, int position) const {
+    position = Clamp(position);
+    for (int radius = kWindow;; radius *= 4) {
+        int low = std::max(0, position - radius);
+        while (low > 0 && Continues(text_.at(low)))
+            --low;
+        const int high = std::min(size(), position + radius);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type),
+                                   QStringView(text_).mid(low, high - low));
+        finder.setPosition(position - low);
+        const qsizetype found = finder.toPreviousBoundary();
+        if (found > 0 || low == 0)
+            return low + int(std::max<qsizetype>(found, 0));
+    }
+}
+
+int TEditControl::NextBoundary(int type, int position) const {
+    position = Clamp(position);
+    for (int radius = kWindow;; radius *= 4) {
+        int low = std::max(0, position - radius);
+        while (low > 0 && Continues(text_.at(low)))
+            --low;
+        const int high = std::min(size(), position + radius);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type),
+                                   QStringView(text_).mid(low, high - low));
+        finder.setPosition(position - low);
+        const qsizetype found = finder.toNextBoundary();
+        if (found < 0)
+            return size();
+        if (low + found < high || high == size())
+            return low + int(found);
+    }
+}
+
+bool TEditControl::IsBoundary(int type, int position) const {
+    position = Clamp(position);
+    if (position == 0 || position == size())
+        return true;
+    int low = std::max(0, position - kWindow);
+    while (low > 0 && Continues(text_.at(low)))
+        --low;
+    const int high = std::min(size(), position + kWindow);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type),
+                               QStringView(text_).mid(low, high - low));
+    finder.setPosition(position - low);
+    return finder.isAtBoundary();
+}
+
+int TEditControl::NextCharacter(int position) const {
+    return NextBoundary(QTextBoundaryFinder::Grapheme, position);
+}
+
+int TEditControl::PreviousCharacter(int position) const {
+    return PreviousBoundary(QTextBoundaryFinder::Grapheme, position);
+}
+
+int TEditControl::ClusterStart(int position) const {
+    position = Clamp(position);
+    return IsBoundary(QTextBoundaryFinder::Grapheme, position) ? position
+                                                               : PreviousCharacter(position);
+}
+
+int TEditControl::NextWord(int position) const {
+    position = Clamp(position);
+    for (int radius = 4 * kWindow;; radius *= 4) {
+        const int high = std::min(size(), position + radius);
+        QTextLayout words(text_.mid(position, high - position));
+        const int found = position + words.nextCursorPosition(0, QTextLayout::SkipWords);
+        if (found < high || high == size())
+            return IsBoundary(QTextBoundaryFinder::Grapheme, found) ? found : NextCharacter(found);
+    }
+}
+
+int TEditControl::PreviousWord(int position) const {
+    position = Clamp(position);
+    for (int radius = 4 * kWindow;; radius *= 4) {
+        const int low = std::max(0, position - radius);
+        QTextLayout words(text_.mid(low, position - low));
+        const int found =
+            low + words.previousCursorPosition(position - low, QTextLayout::SkipWords);
+        if (found > low || low == 0)
+            return ClusterStart(found);
+    }
+}
+
+std::pair<int, int> TEditControl::WordAt(int position) const {
+    position = Clamp(position);
+    if (position == size())
+        position = PreviousCharacter(position);
+    const int start = IsBoundary(QTextBoundaryFinder::Word, position)
+                          ? position
+                          : PreviousBoundary(QTextBoundaryFinder::Word, position);
+    return {ClusterStart(start), ClusterStart(NextBoundary(QTextBoundaryFinder::Word, position))};
+}
+
+void TEditControl::SetPreedit(const QString& text, int cursor,
+                              const QList<QTextLayout::FormatRange>& formats) {
+    preedit_ = text;
+    preeditCursor_ = std::clamp(cursor, 0, int(text.size()));
+    preeditFormats_ = formats;
+    layoutDirty_ = true;
+}
+
+void TEditControl::SetFont(const QFont& font) {
+    layout_.setFont(font);
+    editedFrom_ = -1;
+    layoutDirty_ = true;
+}
+
+const QTextLayout& TEditControl::Layout() {
+    Relayout();
+    return layout_;
+}
+
+int TEditControl::ToLayout(int position) const {
+    const int local = std::clamp(position - stretchStart_, 0, stretchEnd_ - stretchStart_);
+    const int preeditAt = cursor_ - stretchStart_;
+    return composing() && local > preeditAt ? local + int(preedit_.size()) : local;
+}
+
+int TEditControl::FromLayout(int layoutPosition) const {
+    const int preeditAt = cursor_ - stretchStart_;
+    const int length = int(preedit_.size());
+    int local = layoutPosition;
+    if (composing() && local > preeditAt)
+        local = local >= preeditAt + length ? local - length : preeditAt;
+    return std::clamp(stretchStart_ + std::max(local, 0), 0, std::max(0, stretchEnd_));
+}
+
+void TEditControl::Relayout() {
+    const int n = size();
+    int start = stretchStart_;
+    int end = std::min(stretchEnd_, n);
+    if (start < 0 || cursor_ < start || cursor_ > end || end - start > 2 * kStretch ||
+        (start > 0 && cursor_ - start < kMargin) || (end < n && end - cursor_ < kMargin)) {
+        end = std::min(n, std::max(0, cursor_ - kStretch / 2) + kStretch);
+        start = ClusterStart(std::max(0, end - kStretch));
+        end = std::max(ClusterStart(end), cursor_);
+    }
+    if (!layoutDirty_ && start == stretchStart_ && end == stretchEnd_)
+        return;
+
+    // A position laid out before and after, and untouched by edits between,
+    // keeps its place on the screen: the caller scrolls by the shift.
+    const int kept = std::max(start, stretchStart_);
+    const bool keep = stretchStart_ >= 0 && editedFrom_ >= 0 && kept <= editedFrom_ &&
+                      kept <= std::min(end, stretchEnd_) && layout_.lineCount() > 0;
+    qreal before = 0;
+    if (keep) {
+        const int oldPreedit = layout_.preeditAreaPosition();
+        int local = kept - stretchStart_;
+        if (oldPreedit >= 0 && local > oldPreedit)
+            local += int(layout_.preeditAreaText().size());
+        before = layout_.lineAt(0).cursorToX(local);
+    }
+
+    stretchStart_ = start;
+    stretchEnd_ = end;
+    QString shown = text_.mid(start, end - start);
+    // As QLineEdit does: control characters and line breaks show as blanks.
+    for (QChar& c : shown) {
+        if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    layout_.clearLayout();
+    layout_.setText(shown);
+    const int preeditAt = cursor_ - start;
+    layout_.setPreeditArea(composing() ? preeditAt : -1, preedit_);
+    QList<QTextLayout::FormatRange> formats;
+    for (QTextLayout::FormatRange range : preeditFormats_) {
+        range.start += preeditAt;
+        formats << range;
+    }
+    if (composing() && formats.isEmpty()) {
+        QTextLayout::FormatRange underline;
+        underline.start = preeditAt;
+        underline.length = int(preedit_.size());
+        underline.format.setFontUnderline(true);
+        formats << underline;
+    }
+    layout_.setFormats(formats);
+    QTextOption option;
+    option.setTextDirection(Direction());
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout_.setTextOption(option);
+    layout_.beginLayout();
+    layout_.createLine();
+    layout_.endLayout();
+    layoutDirty_ = false;
+    if (keep)
+        shift_ += layout_.lineAt(0).cursorToX(ToLayout(kept)) - before;
+    editedFrom_ = INT_MAX;
+}

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+#include <QTextLayout>
+#include <algorithm>
+#include <climits>
+#include <utility>
+#include <vector>
+
+// What a single-line field knows without a window: the text, the caret and
+// the anchor of the selection, undo and redo, where characters, clusters and
+// words begin and end, what an input method is composing, and the stretch of
+// text laid out around the caret. It paints nothing; TEdit shows it.
+//
+// Written here rather than taken from QLineEdit, whose cost follows what it
+// holds: it lays out and shapes the whole text on every change and every
+// repaint of its caret, and keeps a record per character for undo, so a
+// pasted megabyte costs seconds, half a core while idle and a hundred
+// megabytes. This control lays out only a stretch of the text around the
+// caret, and undo keeps each change as a range.
+//
+// Every position is a UTF-16 offset into the text. Positions given to it are
+// clamped to 0..length and moved out of a character or a cluster; positions
+// it gives out are never outside 0..length.
+class TEditControl {
+public:
+    TEditControl() { layout_.setCacheEnabled(true); }
+
+    // How a change joins the one before it in a single step to undo, as in
+    // QLineEdit: a run of typing, of Backspace or of Delete is one step, and
+    // a selection's removal joins the run that follows it in its place.
+    enum class Kind { Typing, Backspacing, Deleting, RemovingSelection, Other };
+
+    const QString& text() const noexcept { return text_; }
+    int size() const noexcept { return int(text_.size()); }
+    // Sets the whole text, caret at `cursor` (its end for -1); nothing can be undone.
+    void SetText(const QString& text, int cursor = -1);
+
+    int cursor() const noexcept { return cursor_; }
+    int anchor() const noexcept { return anchor_; }
+    bool hasSelectedText() const noexcept { return cursor_ != anchor_; }
+    int selectionStart() const noexcept { return std::min(cursor_, anchor_); }
+    int selectionEnd() const noexcept { return std::max(cursor_, anchor_); }
+    QString selectedText() const;
+    // Moves the caret; with `select` the anchor stays, else it follows.
+    void MoveCursor(int position, bool select);
+    void SetSelection(int anchor, int cursor);
+
+    // Replaces `length` units from `position` with `text`, joining the step
+    // before it by `kind` unless the caret moved or Separate() came between
+    // (Kind::Other is always a step of its own). Returns whether the text
+    // changed.
+    bool Replace(int position, int length, const QString& text, Kind kind = Kind::Other);
+    // The range Replace() takes for these numbers: inside the text, no
+    // surrogate pair split.
+    std::pair<int, int> WholeRange(int position, int length) const;
+    // The next change starts a step of its own.
+    void Separate() noexcept { separated_ = true; }
+    bool isUndoAvailable() const noexcept { return !undo_.empty(); }
+    bool isRedoAvailable() const noexcept { return !redo_.empty(); }
+    // The range the step changed, for the caller to announce; false when
+    // there was nothing to undo or redo.
+    struct Undone {
+        int position;
+        QString removed;
+        QString inserted;
+    };
+    bool Undo(Undone* undone);
+    bool Redo(Undone* undone);
+
+    // The paragraph's direction: its first strong character's, left to
+    // right when it has none.
+    Qt::LayoutDirection Direction() const noexcept {
+        return strong_ >= 0 && rightToLeft_ ? Qt::RightToLeft : Qt::LeftToRight;
+    }
+
+    // Grapheme clusters (QTextBoundaryFinder): the caret moves over them
+    // whole, and never stands inside one.
+    int NextCharacter(int position) const;
+    int PreviousCharacter(int position) const;
+    int ClusterStart(int position) const;
+    // Logical word moves as QLineEdit makes them (QTextLayout::SkipWords),
+    // for words of any length.
+    int NextWord(int position) const;
+    int PreviousWord(int position) const;
+    // The word, number or run of blanks at `position` by Unicode's word
+    // boundaries, so that 1,4142 is one word: [start, end).
+    std::pair<int, int> WordAt(int position) const;
+    // What an input method composes, shown at the caret, not yet text.
+    const QString& preedit() const noexcept { return preedit_; }
+    int preeditCursor() const noexcept { return preeditCursor_; }
+    bool composing() const noexcept { return !preedit_.isEmpty(); }
+    void SetPreedit(const QString& text, int cursor,
+                    const QList<QTextLayout::FormatRange>& formats);
+
+    // The laid-out stretch: the text from StretchStart(), StretchText()
+    // long, with the composing text at the caret. Laid out on demand.
+    void SetFont(const QFont& font);
+    const QTextLayout& Layout();
+    int StretchStart() const noexcept { return stretchStart_; }
+    int StretchEnd() const noexcept { return stretchEnd_; }
+    QString StretchText() const { return text_.mid(stretchStart_, stretchEnd_ - stretchStart_); }
+    // Text position to layout position and back; a position inside the
+    // composing text maps to the caret.
+    int ToLayout(int position) const;
+    int FromLayout(int layoutPosition) const;
+    // The caret's layout position, inside the composing text while composing.
+    int CaretInLayout() const { return ToLayout(cursor_) + preeditCursor_; }
+    // How far, in pixels, the laid-out stretch moved to the right since the
+    // last call (a text position's x grew by that much).
+    qreal TakeShift() noexcept { return std::exchange(shift_, 0); }
+
+private:
+    struct Change {
+        int position = 0;
+        QString removed;
+        int insertedLength = 0;
+        QString inserted; // while undone
+        int cursorBefore = 0;
+        int anchorBefore = 0;
+        Kind kind = Kind::Other; // of the change last joined
+        // Begun by a move or Separate(), not by a change of kind: typing
+        // after its undo starts a step, as in QLineEdit, else joins the one before.
+        bool separated = true;
+    };
+
+    int Clamp(int position) const noexcept { return std::clamp(position, 0, size()); }
+    int PreviousBoundary(int type, int position) const;
+    int NextBoundary(int type, int position) const;
+    bool IsBoundary(int type, int position) const;
+    void Changed(int position, int removedLength, int insertedLength);
+    void FindDirection(int from, int to);
+    void Relayout();
+
+    QString text_;
+    int cursor_ = 0;
+    int anchor_ = 0;
+    std::vector<Change> undo_;
+    std::vector<Change> redo_;
+    bool separated_ = true;
+    // The first strong character, or -1, found again only from an edit before it.
+    int strong_ = -1;
+    bool rightToLeft_ = false;
+
+    QString preedit_;
+    int preeditCursor_ = 0;
+    QList<QTextLayout::FormatRange> preeditFormats_;
+
+    QTextLayout layout_;
+    int stretchStart_ = 0;
+    int stretchEnd_ = 0;
+    bool layoutDirty_ = true;
+    // The first position an edit touched since the stretch was laid out:
+    // what stands before it is laid out as it was.
+    int editedFrom_ = INT_MAX;
+    qreal shift_ = 0;
+};

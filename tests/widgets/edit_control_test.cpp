@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: MIT
+// The field's control, without a window: where the caret may stand, where
+// words begin and end, the paragraph's direction, undo, and the laid-out
+// stretch of a long text.
+
+#include "edit_control.h"
+
+#include <QTest>
+#include <QTextBoundaryFinder>
+#include <climits>
+
+namespace {
+
+// Every position the caret reaches going forward over the text, from 0.
+QList<int> Steps(const TEditControl& control) {
+    QList<int> steps{0};
+    while (steps.back() < control.size())
+        steps << control.NextCharacter(steps.back());
+    return steps;
+}
+
+QList<int> Graphemes(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    QList<int> boundaries;
+    for (qsizetype at = 0; at >= 0; at = finder.toNextBoundary())
+        boundaries << int(at);
+    return boundaries;
+}
+
+} // namespace
+
+class EditControlTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The caret steps over whole characters and clusters, forward and back,
+    // and a position given inside one is moved to its start.
+    void caretNeverInsideACluster_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("emoji after Arabic-Indic digits") << QStringLiteral("Preis ١٢ 😀");
+        QTest::newRow("combining accent after a digit") << QStringLiteral("١e\u0301");
+        QTest::newRow("family joined by ZWJ") << QStringLiteral("a👨\u200d👩\u200d👧b");
+        QTest::newRow("flags") << QStringLiteral("🇩🇪🇫🇷");
+        QTest::newRow("Hebrew with points") << QStringLiteral("שָׁלוֹם");
+        QTest::newRow("Devanagari") << QStringLiteral("नमस्ते");
+        QTest::newRow("many marks") << QStringLiteral("x") + QString(200, QChar(0x301)) + u'y';
+    }
+    void caretNeverInsideACluster() {
+        QFETCH(QString, text);
+        TEditControl control;
+        control.SetText(text);
+        const QList<int> boundaries = Graphemes(text);
+        QCOMPARE(Steps(control), boundaries);
+        QList<int> back{control.size()};
+        while (back.back() > 0)
+            back << control.PreviousCharacter(back.back());
+        std::reverse(back.begin(), back.end());
+        QCOMPARE(back, boundaries);
+        for (int position = -1; position <= control.size() + 1; ++position) {
+            control.MoveCursor(position, false);
+            QVERIFY2(boundaries.contains(control.cursor()), qPrintable(QString::number(position)));
+        }
+    }
+
+    // Typing a base letter before a mark: the caret goes after the cluster
+    // they now make, never between them.
+    void typingBeforeAMarkLeavesTheCaretAfterIt() {
+        TEditControl control;
+        control.SetText(QStringLiteral("\u0301"), 0);
+        control.Replace(0, 0, QStringLiteral("e"), TEditControl::Kind::Typing);
+        QCOMPARE(control.cursor(), 2);
+    }
+
+    void directionFromTheFirstStrongCharacter_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("empty") << QString() << Qt::LeftToRight;
+        QTest::newRow("digits only") << QStringLiteral("123") << Qt::LeftToRight;
+        QTest::newRow("Latin then Hebrew") << QStringLiteral("abc שלום") << Qt::LeftToRight;
+        QTest::newRow("Arabic") << QStringLiteral("مرحبا") << Qt::RightToLeft;
+        QTest::newRow("digits then Hebrew") << QStringLiteral("12 שלום abc") << Qt::RightToLeft;
+        QTest::newRow("Arabic-Indic digits then Latin") << QStringLiteral("١é") << Qt::LeftToRight;
+        // Past the blocks of digits and blanks passed over whole.
+        QTest::newRow("many digits then Hebrew")
+            << QStringLiteral("1234567890 1234567 שלום abc") << Qt::RightToLeft;
+        QTest::newRow("punctuation then Latin")
+            << QStringLiteral("12345678@[`{~ 9abc") << Qt::LeftToRight;
+        QTest::newRow("digits then an Arabic emoji-sized pair")
+            << QStringLiteral("1234😀567 مرحبا") << Qt::RightToLeft;
+    }
+    void directionFromTheFirstStrongCharacter() {
+        QFETCH(QString, text);
+        QFETCH(Qt::LayoutDirection, direction);
+        TEditControl control;
+        control.SetText(text);
+        QCOMPARE(control.Direction(), direction);
+        // Built up by edits, the text has the same direction.
+        TEditControl typed;
+        for (QChar c : text)
+            typed.Replace(typed.cursor(), 0, QString(c), TEditControl::Kind::Typing);
+        QCOMPARE(typed.Direction(), direction);
+    }
+
+    void directionFollowsEditsBeforeTheFirstStrongCharacter() {
+        TEditControl control;
+        control.SetText(QStringLiteral("12 abc"));
+        control.Replace(0, 0, QStringLiteral("שלום "));
+        QCOMPARE(control.Direction(), Qt::RightToLeft);
+        control.Replace(0, 5, QString());
+        QCOMPARE(control.Direction(), Qt::LeftToRight);
+        TEditControl::Undone undone;
+        QVERIFY(control.Undo(&undone));
+        QCOMPARE(control.Direction(), Qt::RightToLeft);
+    }
+
+    // Double click's word: Unicode's, so a number with its separators is one.
+    void wordAt_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("decimal comma")
+            << QStringLiteral("1,4142135623731") << 5 << QStringLiteral("1,4142135623731");
+        QTest::newRow("at the end") << QStringLiteral("12 34") << 5 << QStringLiteral("34");
+        QTest::newRow("first word") << QStringLiteral("12 34") << 1 << QStringLiteral("12");
+        QTest::newRow("Hebrew") << QStringLiteral("abc שלום") << 5 << QStringLiteral("שלום");
+        QTest::newRow("a word longer than any stretch")
+            << QString(5000, QLatin1Char('7')) + QStringLiteral(" 8") << 4000
+            << QString(5000, QLatin1Char('7'));
+    }
+    void wordAt() {
+        QFETCH(QString, text);
+        QFETCH(int, position);
+        QFETCH(QString, word);
+        TEditControl control;
+        control.SetText(text);
+        const auto [start, end] = control.WordAt(position);
+        QCOMPARE(text.mid(start, end - start), word);
+    }
+
+    // Word moves find the end of a word of any length, far past the stretch.
+    void wordMovesOverLongWords() {
+        TEditControl control;
+        const QString word(10000, QLatin1Char('5'));
+        control.SetText(word + u' ' + word, 0);
+        QCOMPARE(control.NextWord(0), 10001);
+        QCOMPARE(control.PreviousWord(control.size()), 10001);
+        QCOMPARE(control.PreviousWord(10001), 0);
+    }
+
+    // A delete that deletes nothing is no step to undo and keeps what can be redone.
+    void noOpChangesLeaveTheHistory() {
+        TEditControl control;
+        control.SetText(QStringLiteral("ab"));
+        control.Replace(2, 0, QStringLiteral("c"));
+        TEditControl::Undone undone;
+        QVERIFY(control.Undo(&undone));
+        QVERIFY(!control.Replace(0, 0, QString()));
+        QVERIFY(!control.Replace(INT_MAX, INT_MAX, QString()));
+        QVERIFY(control.isRedoAvailable());
+        QVERIFY(control.Redo(&undone));
+        QCOMPARE(control.text(), QStringLiteral("abc"));
+    }
+
+    // Out-of-range numbers from outside are clamped, never trusted.
+    void positionsAreClamped() {
+        TEditControl control;
+        control.SetText(QStringLiteral("1😀"));
+        control.SetSelection(INT_MIN, INT_MAX);
+        QCOMPARE((std::pair{control.anchor(), control.cursor()}), (std::pair{0, 3}));
+        // The emoji half of which was asked for goes whole.
+        control.Replace(INT_MIN, 2, QStringLiteral("x"));
+        QCOMPARE(control.text(), QStringLiteral("x"));
+        control.Layout();
+        for (int position : {INT_MIN, -1, 0, 100, INT_MAX}) {
+            const int back = control.FromLayout(position);
+            QVERIFY(back >= 0 && back <= control.size());
+        }
+    }
+
+    // Positions from the layout while composing count the composing text,
+    // which is not the field's: they map back into the text.
+    void layoutPositionsMapBackToTheText() {
+        TEditControl control;
+        control.SetText(QStringLiteral("12"));
+        control.SetPreedit(QStringLiteral("abcdef"), 6, {});
+        const QTextLayout& layout = control.Layout();
+        QCOMPARE(layout.text().size() + layout.preeditAreaText().size(), 8);
+        for (int position = 0; position <= 8; ++position)
+            QVERIFY(control.FromLayout(position) <= 2);
+        QCOMPARE(control.FromLayout(8), 2);
+        QCOMPARE(control.CaretInLayout(), 8);
+    }
+
+    // An emoji exactly a stretch before the end: the stretch still holds the
+    // last character and the caret.
+    void stretchHoldsTheCaretWhereASurrogatePairStandsAtItsStart() {
+        TEditControl control;
+        const QString text =
+            QString(3000, QLatin1Char('1')) + QStringLiteral("😀") + QString(2047, QLatin1Char('2'));
+        control.SetText(text);
+        QVERIFY(text.at(control.size() - 2048).isLowSurrogate());
+        control.Layout();
+        QVERIFY(control.StretchText().endsWith(QLatin1Char('2')));
+        QCOMPARE(control.StretchStart() + control.StretchText().size(), control.size());
+        QVERIFY(control.cursor() - control.StretchStart() <= control.StretchText().size());
+        QVERIFY(!control.StretchText().front().isLowSurrogate());
+    }
+
+    // Ten megabytes: the stretch stays small, an edit at the end costs no scan.
+    void longTextLaysOutOnlyAStretch() {
+        TEditControl control;
+        control.SetText(QString(10'000'000, QLatin1Char('1')));
+        QVERIFY(control.Layout().text().size() <= 4096);
+        control.Replace(control.cursor(), 0, QStringLiteral("x"), TEditControl::Kind::Typing);
+        QVERIFY(control.Layout().text().endsWith(QLatin1Char('x')));
+        QCOMPARE(control.Direction(), Qt::LeftToRight);
+    }
+};
+
+QTEST_MAIN(EditControlTest)
+
+#include "edit_control_test.moc"

@@ -1,0 +1,429 @@
+// SPDX-License-Identifier: MIT
+// The field replayed against QLineEdit, the platform's own field: seeded
+// random sequences of keys and mouse gestures go to a TEdit and a QLineEdit
+// alike, and after every step both must hold the same text, caret,
+// selection, clipboard and undo state; the field's caret must stand on a
+// cluster boundary, and undoing all then redoing all must give the text back.
+//
+// ORVELKAN_DIFF_SEQUENCES, ORVELKAN_DIFF_STEPS and ORVELKAN_DIFF_SEED set how
+// many sequences of how many steps run from which seed; a failure names its
+// seed and steps, and ORVELKAN_DIFF_TRACE prints both fields after each.
+//
+// Differences that are meant, kept out of the sequences:
+// - Left or Right over a selection goes to the selection's end, as on X11 and
+//   in GTK; QLineEdit on the offscreen platform follows the Windows habit.
+// - Ctrl+Backspace and Ctrl+Delete over a selection delete the selection, as
+//   newer Qt does; Qt 6.4 first extends it by a word.
+// - Ctrl+Home and Ctrl+End go to the text's start and end, as in GTK's
+//   fields; QLineEdit on this platform leaves them.
+// - A letter typed before a combining mark leaves the caret after the cluster
+//   they make; QLineEdit leaves it inside the cluster.
+// - The caret never stands inside a cluster: where QLineEdit's word moves
+//   stop between a letter and its mark, the field stands before the cluster
+//   (allowed in the comparison, and QLineEdit set to the field's caret).
+// - After redoing the deletion of a selection, Qt 6.4's QLineEdit reports a
+//   selection that starts at -1 (its own fault): it is deselected.
+// - A mark typed on a blank or a punctuation mark makes a cluster that Qt's
+//   word moves cut in two; the field keeps it whole. Marks are typed on
+//   letters only.
+// - Qt 6.4's redo runs on into the next step's selection and separator, so
+//   after a redo its steps may part from the field's (which redoes a step
+//   and leaves the caret after it): an undo or redo that differs after a
+//   redo ends the sequence.
+// - Double click takes Unicode's word (1,4142 is one), where Qt 6.4 stops at
+//   punctuation: tested on its own, never replayed here.
+// - A paragraph that begins right to left stands at the field's right, where
+//   Qt 6.4 puts it at the left: clicks are replayed only on texts that fit and
+//   begin left to right, where both put each character at the same place.
+// - Undo and redo are announced to a screen reader (an end-to-end test
+//   listens); the offscreen platform has no screen reader to compare.
+
+#include "edit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTextBoundaryFinder>
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct Text {
+    const char* name;
+    QString text;
+    bool readOnly;
+};
+
+const QString kLong = QStringLiteral("1234567890 ").repeated(230) + QStringLiteral("Ende");
+
+const std::vector<Text> kTexts = {
+    {"empty", QString(), false},
+    {"left to right", QStringLiteral("12 345 abc,def"), false},
+    {"Hebrew", QStringLiteral("שלום עולם"), false},
+    {"Arabic", QStringLiteral("مرحبا بالعالم ١٢٣"), false},
+    {"mixed", QStringLiteral("abc שלום 123 مرحبا x"), false},
+    {"emoji", QStringLiteral("1😀2 🎉 👨\u200d👩\u200d👧 🇩🇪"), false},
+    {"combining marks", QStringLiteral("e\u0301a\u0308 ١e\u0301 n\u0303"), false},
+    {"long", kLong, false},
+    {"read-only", QStringLiteral("12,5 cm² שלום"), true},
+    {"read-only long", kLong, true},
+};
+
+// What a user types: digits, letters of three scripts, blanks, an emoji, a mark.
+const QStringList kTyped = {QStringLiteral("1"),      QStringLiteral("7"), QStringLiteral("a"),
+                            QStringLiteral("Z"),      QStringLiteral(" "), QStringLiteral(","),
+                            QStringLiteral("ש"),      QStringLiteral("م"), QStringLiteral("😀"),
+                            QStringLiteral("\u0301"), QStringLiteral("é")};
+const QStringList kClipboard = {QStringLiteral("42"),   QStringLiteral("x y"),
+                                QStringLiteral("שלום"), QStringLiteral("1\n2"),
+                                QStringLiteral("😀"),    QString()};
+
+struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+const std::vector<Key> kKeys = {
+    {Qt::Key_Left, {}},
+    {Qt::Key_Right, {}},
+    {Qt::Key_Left, Qt::ShiftModifier},
+    {Qt::Key_Right, Qt::ShiftModifier},
+    {Qt::Key_Home, {}},
+    {Qt::Key_End, {}},
+    {Qt::Key_Home, Qt::ShiftModifier},
+    {Qt::Key_End, Qt::ShiftModifier},
+    {Qt::Key_Left, Qt::ControlModifier},
+    {Qt::Key_Right, Qt::ControlModifier},
+    {Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier},
+    {Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier},
+    {Qt::Key_Backspace, {}},
+    {Qt::Key_Delete, {}},
+    {Qt::Key_Backspace, Qt::ControlModifier},
+    {Qt::Key_Delete, Qt::ControlModifier},
+    {Qt::Key_A, Qt::ControlModifier},
+    {Qt::Key_C, Qt::ControlModifier},
+    {Qt::Key_X, Qt::ControlModifier},
+    {Qt::Key_V, Qt::ControlModifier},
+    {Qt::Key_Z, Qt::ControlModifier},
+    {Qt::Key_Y, Qt::ControlModifier},
+    {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
+};
+
+// What each field shows a user, and what it would undo.
+struct State {
+    QString text;
+    int cursor;
+    int selectionStart;
+    int selectionEnd;
+    bool undo;
+    bool redo;
+    QString clipboard;
+    bool operator==(const State&) const = default;
+};
+
+QString Describe(const State& s) {
+    return QStringLiteral("text \"%1\" caret %2 selection %3..%4 undo %5 redo %6 clipboard \"%7\"")
+        .arg(s.text.size() > 60 ? s.text.left(20) + QStringLiteral("…") + s.text.right(20) : s.text)
+        .arg(s.cursor)
+        .arg(s.selectionStart)
+        .arg(s.selectionEnd)
+        .arg(s.undo)
+        .arg(s.redo)
+        .arg(s.clipboard);
+}
+
+template <class Field> State Read(const Field& field) {
+    const bool selected = field.hasSelectedText();
+    return {field.text(),
+            field.cursorPosition(),
+            selected ? int(field.selectionStart()) : field.cursorPosition(),
+            selected ? int(field.selectionStart() + field.selectedText().size())
+                     : field.cursorPosition(),
+            field.isUndoAvailable(),
+            field.isRedoAvailable(),
+            QGuiApplication::clipboard()->text()};
+}
+
+bool OnBoundary(const QString& text, int position) {
+    if (position == 0 || position == text.size())
+        return true;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(position);
+    return finder.isAtBoundary();
+}
+
+bool InsideACluster(const State& s) {
+    return !OnBoundary(s.text, s.cursor) || !OnBoundary(s.text, s.selectionStart) ||
+           !OnBoundary(s.text, s.selectionEnd);
+}
+
+// A state with its caret and selection moved to the starts of their clusters.
+State Snapped(State s) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s.text);
+    for (int* position : {&s.cursor, &s.selectionStart, &s.selectionEnd}) {
+        finder.setPosition(*position);
+        if (!finder.isAtBoundary())
+            *position = int(finder.toPreviousBoundary());
+    }
+    return s;
+}
+
+bool AfterLetter(const QString& text, int position) {
+    return position > 0 && text.at(position - 1).isLetterOrNumber();
+}
+
+bool BeforeMark(const QString& text, int position) {
+    return position < text.size() && (text.at(position).isMark() || text.at(position) == u'\u200d');
+}
+
+} // namespace
+
+class EditDiffTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> ourWindow;
+    std::unique_ptr<QWidget> theirWindow;
+    TEdit* ours = nullptr;
+    QLineEdit* theirs = nullptr;
+
+    // One step, given to both fields with the same clipboard before it.
+    void Apply(const std::function<void(QWidget*)>& step) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        const QString before = clipboard->text();
+        step(ours);
+        const QString ourClipboard = clipboard->text();
+        clipboard->setText(before);
+        step(theirs);
+        if (clipboard->text() != ourClipboard)
+            clipboard->setText(QStringLiteral("differs: ") + ourClipboard);
+    }
+
+private slots:
+    void initTestCase() {
+        // Each field in a window of its own, so that neither takes the other's focus.
+        const QFont font(QStringLiteral("Liberation Sans"), 9);
+        for (auto* window : {&ourWindow, &theirWindow}) {
+            *window = std::make_unique<QWidget>();
+            (*window)->resize(200, 40);
+            (*window)->setFont(font);
+        }
+        ours = new TEdit(ourWindow.get());
+        theirs = new QLineEdit(theirWindow.get());
+        theirs->setMaxLength(1 << 20);
+        for (QWidget* field : {static_cast<QWidget*>(ours), static_cast<QWidget*>(theirs)}) {
+            field->setGeometry(10, 10, 150, 23);
+            field->window()->show();
+            field->setFocus();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(ourWindow.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(theirWindow.get()));
+    }
+    void cleanupTestCase() {
+        ourWindow.reset();
+        theirWindow.reset();
+    }
+
+    void replayedAgainstQLineEdit() {
+        const auto setting = [](const char* name, int fallback) {
+            bool ok = false;
+            const int value = qEnvironmentVariableIntValue(name, &ok);
+            return ok ? value : fallback;
+        };
+        const int sequences = setting("ORVELKAN_DIFF_SEQUENCES", 120);
+        const int steps = setting("ORVELKAN_DIFF_STEPS", 40);
+        const int firstSeed = setting("ORVELKAN_DIFF_SEED", 1);
+        const bool trace = qEnvironmentVariableIsSet("ORVELKAN_DIFF_TRACE");
+        int clean = 0;
+        int intended = 0;
+        for (int seed = firstSeed; seed < firstSeed + sequences; ++seed) {
+            QRandomGenerator random{quint32(seed)};
+            const Text& text = kTexts[random.bounded(int(kTexts.size()))];
+            QGuiApplication::clipboard()->setText(kClipboard[random.bounded(kClipboard.size())]);
+            for (QWidget* field : {static_cast<QWidget*>(ours), static_cast<QWidget*>(theirs)})
+                field->setProperty("readOnly", text.readOnly);
+            ours->setText(text.text);
+            theirs->setText(text.text);
+            QStringList log{QString::fromLatin1(text.name)};
+            bool redoSeen = false;
+            bool parted = false;
+            for (int step = 0; step < steps; ++step) {
+                const State now = Read(*ours);
+                QString shown = ours->text();
+                for (QChar& c : shown) {
+                    if (c.unicode() < 0x20)
+                        c = u' ';
+                }
+                const bool fits =
+                    shown.size() < 40 && ours->Control().Direction() == Qt::LeftToRight &&
+                    QFontMetrics(ours->font()).horizontalAdvance(shown) < ours->width() - 20;
+                const int kind = random.bounded(10);
+                bool history = false;
+                if (kind < 3) {
+                    // Typing, never right before a mark the letter would join.
+                    const QString typed = kTyped[random.bounded(kTyped.size())];
+                    if (BeforeMark(now.text, now.selectionEnd) ||
+                        (typed.front().isMark() && !AfterLetter(now.text, now.selectionStart)))
+                        continue;
+                    log << QStringLiteral("type \"%1\"").arg(typed);
+                    Apply([&](QWidget* field) {
+                        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, typed,
+                                            Qt::NoModifier);
+                    });
+                } else if (kind < 9 || !fits) {
+                    const Key key = kKeys[random.bounded(int(kKeys.size()))];
+                    const bool selected = now.selectionStart != now.selectionEnd;
+                    const bool control = key.modifiers & Qt::ControlModifier;
+                    const bool plainArrow = (key.key == Qt::Key_Left || key.key == Qt::Key_Right) &&
+                                            key.modifiers == Qt::NoModifier;
+                    const bool wordDelete =
+                        control && (key.key == Qt::Key_Backspace || key.key == Qt::Key_Delete);
+                    if (selected && (plainArrow || wordDelete))
+                        continue;
+                    if (key.key == Qt::Key_V &&
+                        BeforeMark(now.text, now.selectionEnd)) // pasted text joining a mark
+                        continue;
+                    log << QKeySequence(QKeyCombination(key.modifiers, key.key)).toString();
+                    Apply([&](QWidget* field) { QTest::keyClick(field, key.key, key.modifiers); });
+                    const bool redo = key.key == Qt::Key_Y ||
+                                      (key.key == Qt::Key_Z && key.modifiers & Qt::ShiftModifier);
+                    history = key.key == Qt::Key_Z || redo;
+                    redoSeen = redoSeen || redo;
+                } else {
+                    // A click or a drag, with Shift sometimes.
+                    const int from = 10 + random.bounded(ours->width() - 20);
+                    const int to =
+                        random.bounded(2) ? from : 10 + random.bounded(ours->width() - 20);
+                    const Qt::KeyboardModifiers shift =
+                        random.bounded(4) ? Qt::NoModifier : Qt::ShiftModifier;
+                    log << QStringLiteral("mouse %1→%2%3")
+                               .arg(from)
+                               .arg(to)
+                               .arg(shift ? QStringLiteral(" shift") : QString());
+                    Apply([&](QWidget* field) {
+                        const int y = field->height() / 2;
+                        QTest::mousePress(field, Qt::LeftButton, shift, QPoint(from, y));
+                        if (to != from)
+                            QTest::mouseMove(field, QPoint(to, y));
+                        QTest::mouseRelease(field, Qt::LeftButton, shift, QPoint(to, y));
+                    });
+                }
+                // Qt 6.4's redo of a deleted selection leaves it a selection from -1.
+                if (theirs->hasSelectedText() && theirs->selectionStart() < 0) {
+                    theirs->deselect();
+                    ++intended;
+                }
+                const State mine = Read(*ours);
+                State oracle = Read(*theirs);
+                if (mine != oracle && InsideACluster(oracle) && Snapped(oracle) == Snapped(mine)) {
+                    const int anchor = ours->cursorPosition() == mine.selectionStart
+                                           ? mine.selectionEnd
+                                           : mine.selectionStart;
+                    theirs->setSelection(anchor, ours->cursorPosition() - anchor);
+                    oracle = Read(*theirs);
+                    ++intended;
+                }
+                const QString where =
+                    QStringLiteral("seed %1: %2\n  TEdit:     %3\n  QLineEdit: %4")
+                        .arg(seed)
+                        .arg(log.join(QStringLiteral(", ")), Describe(mine), Describe(oracle));
+                if (trace)
+                    qInfo("%s", qPrintable(where));
+                if (redoSeen && history && mine != oracle) {
+                    ++intended; // the histories part here: the sequence ends
+                    parted = true;
+                    break;
+                }
+                QVERIFY2(mine == oracle, qPrintable(where));
+                QVERIFY2(OnBoundary(mine.text, ours->cursorPosition()) &&
+                             OnBoundary(mine.text, mine.selectionStart) &&
+                             OnBoundary(mine.text, mine.selectionEnd),
+                         qPrintable(QStringLiteral("caret inside a cluster, ") + where));
+                ++clean;
+            }
+            // Undo all, then redo as many steps: the text comes back, in both.
+            const QString last = ours->text();
+            int undone = 0;
+            int theirsUndone = 0;
+            for (; ours->isUndoAvailable(); ++undone)
+                ours->undo();
+            for (; theirs->isUndoAvailable(); ++theirsUndone)
+                theirs->undo();
+            const QString where = QStringLiteral("seed %1: %2, then undo all and redo all")
+                                      .arg(seed)
+                                      .arg(log.join(QStringLiteral(", ")));
+            QVERIFY2(parted || ours->text() == theirs->text(), qPrintable(where));
+            for (int i = 0; i < undone; ++i)
+                ours->redo();
+            for (int i = 0; i < theirsUndone; ++i)
+                theirs->redo();
+            QVERIFY2(ours->text() == last,
+                     qPrintable(where + QStringLiteral(": TEdit ") + ours->text()));
+            QVERIFY2(parted || theirs->text() == last,
+                     qPrintable(where + QStringLiteral(": QLineEdit ") + theirs->text()));
+        }
+        qInfo("%d steps ran clean, %d with an intended difference", clean, intended);
+    }
+
+    // The field looks as QLineEdit does, at every scale it is run at: the
+    // text in the same pixels, scrolled by whole pixels, and the caret where
+    // QLineEdit puts it.
+    void looksLikeQLineEdit_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("atEnd");
+        QTest::newRow("short") << QStringLiteral("12,5 cm²") << true;
+        QTest::newRow("long, at its end") << QStringLiteral("1234567890 ").repeated(8) << true;
+        QTest::newRow("long, from its start") << QStringLiteral("1234567890 ").repeated(8) << false;
+        QTest::newRow("emoji and accents") << QStringLiteral("1😀 é ñ 7") << true;
+    }
+    void looksLikeQLineEdit() {
+        QFETCH(QString, text);
+        QFETCH(bool, atEnd);
+        for (QWidget* field : {static_cast<QWidget*>(ours), static_cast<QWidget*>(theirs)})
+            field->setProperty("readOnly", false);
+        ours->setText(text);
+        theirs->setText(text);
+        if (!atEnd) {
+            ours->setCursorPosition(0);
+            theirs->setCursorPosition(0);
+        }
+        ours->clearFocus();
+        theirs->clearFocus();
+        // QLineEdit scrolls as it paints.
+        const QImage mine = ours->grab().toImage();
+        const QImage oracle = theirs->grab().toImage();
+        // QLineEdit's answer spans 5 pixels left of its caret.
+        const QRect caret = ours->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QRect theirCaret = theirs->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QCOMPARE(caret.x(), theirCaret.x() + 5);
+        if (mine != oracle) {
+            mine.save(QStringLiteral("looks-TEdit.png"));
+            oracle.save(QStringLiteral("looks-QLineEdit.png"));
+        }
+        QVERIFY(mine == oracle);
+        // With the focus, the caret too: as wide, at the same place.
+        const auto focused = [](QWidget* field) {
+            QApplication::setActiveWindow(field->window());
+            field->setFocus(Qt::OtherFocusReason);
+            if (auto* line = qobject_cast<QLineEdit*>(field))
+                line->deselect();
+            else
+                static_cast<TEdit*>(field)->deselect();
+            return field->grab().toImage();
+        };
+        const QImage myCaret = focused(ours);
+        const QImage theirFocused = focused(theirs);
+        QVERIFY(myCaret != mine);
+        if (myCaret != theirFocused) {
+            myCaret.save(QStringLiteral("looks-caret-TEdit.png"));
+            theirFocused.save(QStringLiteral("looks-caret-QLineEdit.png"));
+        }
+        QVERIFY(myCaret == theirFocused);
+    }
+};
+
+QTEST_MAIN(EditDiffTest)
+
+#include "edit_diff_test.moc"
