@@ -47,15 +47,19 @@ struct KnownFault {
     const char* name;
     bool skipped = false;
 };
-std::array<KnownFault, 1> kKnownFaults{{
-    // Undo or redo puts the caret after the text it restores, inside the grapheme cluster that
-    // text makes with what follows (a letter before a zero-width joiner, say).
-    {"undo-redo-caret-in-cluster"},
+std::array<KnownFault, 2> kKnownFaults{{
+    // Undo or redo puts the caret after the text it restores, inside a character: in the grapheme
+    // cluster that text makes with what follows (a letter before a zero-width joiner), or inside
+    // a surrogate pair.
+    {"undo-redo-caret-inside-character"},
+    // Left or Right, with Shift or not, stops inside a surrogate pair in some texts (with Thai,
+    // whose every position Qt 6.4's boundary finder calls a boundary, or Devanagari and emoji).
+    {"visual-move-splits-pair"},
 }};
 
 // What the last step did to the field, to tell which known fault a caret inside a character
 // comes from.
-enum class StepKind { UndoRedo, Other };
+enum class StepKind { VisualMove, UndoRedo, Other };
 StepKind lastStep = StepKind::Other;
 
 bool Skipped(const char* name) {
@@ -194,7 +198,9 @@ void PressKey(FuzzedDataProvider& data, TEdit* edit) {
     Trace("key", QKeySequence(int(modifiers) | key).toString().toUtf8());
     const bool undoRedo =
         (key == Qt::Key_Z || key == Qt::Key_Y) && (modifiers & Qt::ControlModifier);
-    lastStep = undoRedo ? StepKind::UndoRedo : StepKind::Other;
+    const bool visual = (key == Qt::Key_Left || key == Qt::Key_Right) &&
+                        !(modifiers & (Qt::ControlModifier | Qt::AltModifier));
+    lastStep = undoRedo ? StepKind::UndoRedo : visual ? StepKind::VisualMove : StepKind::Other;
     QTest::keyClick(edit, key, modifiers);
 }
 
@@ -433,7 +439,11 @@ enum class Place { Start, Inside, InsideKnown };
 Place PlaceOf(const QString& text, int position) {
     if (position > 0 && position < text.size() && text.at(position - 1).isHighSurrogate() &&
         text.at(position).isLowSurrogate())
-        return Place::Inside;
+        return (lastStep == StepKind::VisualMove && Skipped("visual-move-splits-pair")) ||
+                       (lastStep == StepKind::UndoRedo &&
+                        Skipped("undo-redo-caret-inside-character"))
+                   ? Place::InsideKnown
+                   : Place::Inside;
     if (position == 0 || position == text.size())
         return Place::Start;
     // Clusters are decided by the characters just before a position, and by the run of regional
@@ -446,7 +456,7 @@ Place PlaceOf(const QString& text, int position) {
     clusters.setPosition(position - from);
     if (clusters.isAtBoundary())
         return Place::Start;
-    return lastStep == StepKind::UndoRedo && Skipped("undo-redo-caret-in-cluster")
+    return lastStep == StepKind::UndoRedo && Skipped("undo-redo-caret-inside-character")
                ? Place::InsideKnown
                : Place::Inside;
 }
