@@ -47,7 +47,7 @@ struct KnownFault {
     const char* name;
     bool skipped = false;
 };
-std::array<KnownFault, 2> kKnownFaults{{
+std::array<KnownFault, 3> kKnownFaults{{
     // Undo or redo puts the caret after the text it restores, inside a character: in the grapheme
     // cluster that text makes with what follows (a letter before a zero-width joiner), or inside
     // a surrogate pair.
@@ -55,11 +55,14 @@ std::array<KnownFault, 2> kKnownFaults{{
     // Left or Right, with Shift or not, stops inside a surrogate pair in some texts (with Thai,
     // whose every position Qt 6.4's boundary finder calls a boundary, or Devanagari and emoji).
     {"visual-move-splits-pair"},
+    // Select All while an input method composes commits the composing text, then selects only as
+    // far as the text reached before: the selection's end falls inside what was committed.
+    {"select-all-while-composing"},
 }};
 
 // What the last step did to the field, to tell which known fault a caret inside a character
 // comes from.
-enum class StepKind { VisualMove, UndoRedo, Other };
+enum class StepKind { VisualMove, UndoRedo, SelectAll, Other };
 StepKind lastStep = StepKind::Other;
 
 bool Skipped(const char* name) {
@@ -200,7 +203,11 @@ void PressKey(FuzzedDataProvider& data, TEdit* edit) {
         (key == Qt::Key_Z || key == Qt::Key_Y) && (modifiers & Qt::ControlModifier);
     const bool visual = (key == Qt::Key_Left || key == Qt::Key_Right) &&
                         !(modifiers & (Qt::ControlModifier | Qt::AltModifier));
-    lastStep = undoRedo ? StepKind::UndoRedo : visual ? StepKind::VisualMove : StepKind::Other;
+    const bool selectAll = key == Qt::Key_A && (modifiers & Qt::ControlModifier);
+    lastStep = undoRedo    ? StepKind::UndoRedo
+               : visual    ? StepKind::VisualMove
+               : selectAll ? StepKind::SelectAll
+                           : StepKind::Other;
     QTest::keyClick(edit, key, modifiers);
 }
 
@@ -402,6 +409,8 @@ void ContextMenu(FuzzedDataProvider& data, TEdit* edit) {
         if (item->text().contains(QLatin1String("Undo")) ||
             item->text().contains(QLatin1String("Redo")))
             lastStep = StepKind::UndoRedo;
+        else if (item->text().contains(QLatin1String("Select All")))
+            lastStep = StepKind::SelectAll;
         if (item->isEnabled())
             item->trigger();
     }
@@ -436,14 +445,17 @@ void UndoAllRedoAll(TEdit* edit) {
 // the run looks past puts it.
 enum class Place { Start, Inside, InsideKnown };
 
+// Whether a known fault the run looks past follows from the last step.
+bool KnownAfterLastStep(bool inPair) {
+    return (inPair && lastStep == StepKind::VisualMove && Skipped("visual-move-splits-pair")) ||
+           (lastStep == StepKind::UndoRedo && Skipped("undo-redo-caret-inside-character")) ||
+           (lastStep == StepKind::SelectAll && Skipped("select-all-while-composing"));
+}
+
 Place PlaceOf(const QString& text, int position) {
     if (position > 0 && position < text.size() && text.at(position - 1).isHighSurrogate() &&
         text.at(position).isLowSurrogate())
-        return (lastStep == StepKind::VisualMove && Skipped("visual-move-splits-pair")) ||
-                       (lastStep == StepKind::UndoRedo &&
-                        Skipped("undo-redo-caret-inside-character"))
-                   ? Place::InsideKnown
-                   : Place::Inside;
+        return KnownAfterLastStep(true) ? Place::InsideKnown : Place::Inside;
     if (position == 0 || position == text.size())
         return Place::Start;
     // Clusters are decided by the characters just before a position, and by the run of regional
@@ -456,9 +468,7 @@ Place PlaceOf(const QString& text, int position) {
     clusters.setPosition(position - from);
     if (clusters.isAtBoundary())
         return Place::Start;
-    return lastStep == StepKind::UndoRedo && Skipped("undo-redo-caret-inside-character")
-               ? Place::InsideKnown
-               : Place::Inside;
+    return KnownAfterLastStep(false) ? Place::InsideKnown : Place::Inside;
 }
 
 // Checks what always holds; false where the field has reached a known fault that the run looks
