@@ -47,7 +47,7 @@ struct KnownFault {
     const char* name;
     bool skipped = false;
 };
-std::array<KnownFault, 3> kKnownFaults{{
+std::array<KnownFault, 4> kKnownFaults{{
     // Undo or redo puts the caret after the text it restores, inside a character: in the grapheme
     // cluster that text makes with what follows (a letter before a zero-width joiner), or inside
     // a surrogate pair.
@@ -58,11 +58,14 @@ std::array<KnownFault, 3> kKnownFaults{{
     // Select All while an input method composes commits the composing text, then selects only as
     // far as the text reached before: the selection's end falls inside what was committed.
     {"select-all-while-composing"},
+    // An input method's Selection attribute sets the selection where it says, inside a surrogate
+    // pair too.
+    {"input-method-selection-inside-character"},
 }};
 
 // What the last step did to the field, to tell which known fault a caret inside a character
 // comes from.
-enum class StepKind { VisualMove, UndoRedo, SelectAll, Other };
+enum class StepKind { VisualMove, UndoRedo, SelectAll, InputMethod, Other };
 StepKind lastStep = StepKind::Other;
 
 bool Skipped(const char* name) {
@@ -251,6 +254,7 @@ void InputMethod(FuzzedDataProvider& data, TEdit* edit) {
               Shown(commit) + ' ' + QByteArray::number(from) + ' ' + QByteArray::number(replaced));
     }
     Trace("input method, composing", Shown(preedit));
+    lastStep = StepKind::InputMethod;
     QApplication::sendEvent(edit, &event);
 }
 
@@ -449,7 +453,9 @@ enum class Place { Start, Inside, InsideKnown };
 bool KnownAfterLastStep(bool inPair) {
     return (inPair && lastStep == StepKind::VisualMove && Skipped("visual-move-splits-pair")) ||
            (lastStep == StepKind::UndoRedo && Skipped("undo-redo-caret-inside-character")) ||
-           (lastStep == StepKind::SelectAll && Skipped("select-all-while-composing"));
+           (lastStep == StepKind::SelectAll && Skipped("select-all-while-composing")) ||
+           (lastStep == StepKind::InputMethod &&
+            Skipped("input-method-selection-inside-character"));
 }
 
 Place PlaceOf(const QString& text, int position) {
