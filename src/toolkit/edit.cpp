@@ -113,7 +113,7 @@ void TEdit::deselect() {
 }
 
 void TEdit::undo() {
-    CommitPreedit();
+    CancelPreedit();
     const int oldCursor = control_.cursor(), oldAnchor = control_.anchor();
     TEditControl::Undone undone;
     if (control_.Undo(&undone))
@@ -121,7 +121,7 @@ void TEdit::undo() {
 }
 
 void TEdit::redo() {
-    CommitPreedit();
+    CancelPreedit();
     const int oldCursor = control_.cursor(), oldAnchor = control_.anchor();
     TEditControl::Undone undone;
     if (control_.Redo(&undone))
@@ -234,6 +234,21 @@ void TEdit::CommitPreedit() {
     control_.SetPreedit(QString(), 0, {});
     caretHidden_ = false;
     Change(control_.cursor(), 0, composed, Kind::Typing);
+}
+
+void TEdit::CancelPreedit() {
+    // As QLineEdit: undo and redo drop what is composed, so that they act on
+    // the text as it was, not on a step the composing text would add.
+    if (!control_.composing())
+        return;
+    QGuiApplication::inputMethod()->reset();
+    if (!control_.composing())
+        return;
+    control_.SetPreedit(QString(), 0, {});
+    caretHidden_ = false;
+    KeepCaretShown();
+    updateMicroFocus();
+    update();
 }
 
 void TEdit::SetPrimary() const {

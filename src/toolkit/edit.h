@@ -101,6 +101,7 @@ private:
     void Undone(const TEditControl::Undone& undone, int oldCursor, int oldAnchor);
     void DeleteSelection();
     void CommitPreedit();
+    void CancelPreedit();
     bool HandleKey(QKeyEvent* event);
     static bool IsTypedText(const QKeyEvent* event);
     void SetPrimary() const;

@@ -91,27 +91,32 @@ bool TEditControl::Replace(int position, int length, const QString& text, Kind k
     text_.replace(position, length, text);
     separated_ = kind == Kind::Other;
     Changed(position, length, int(text.size()));
-    // The caret goes after the new text, and after a mark typed text now carries.
-    const int after = position + int(text.size());
-    cursor_ = anchor_ = IsBoundary(QTextBoundaryFinder::Grapheme, after)
-                            ? after
-                            : NextBoundary(QTextBoundaryFinder::Grapheme, after);
+    cursor_ = anchor_ = AfterInserted(position + int(text.size()));
     return true;
+}
+
+int TEditControl::AfterInserted(int after) const {
+    // After a mark the inserted text now carries, or the low surrogate that a
+    // lone high one inserted last now pairs with.
+    return IsBoundary(QTextBoundaryFinder::Grapheme, after)
+               ? after
+               : NextBoundary(QTextBoundaryFinder::Grapheme, after);
+}
+
+bool TEditControl::SplitsPair(int at) const {
+    return at > 0 && at < size() && text_.at(at).isLowSurrogate() &&
+           text_.at(at - 1).isHighSurrogate();
 }
 
 std::pair<int, int> TEditControl::WholeRange(int position, int length) const {
     position = Clamp(position);
     length = std::clamp(length, 0, size() - position);
     // No half of a surrogate pair is left behind (an accent may go alone, as Backspace takes it).
-    const auto splits = [this](int at) {
-        return at > 0 && at < size() && text_.at(at).isLowSurrogate() &&
-               text_.at(at - 1).isHighSurrogate();
-    };
-    if (splits(position)) {
+    if (SplitsPair(position)) {
         --position;
         ++length;
     }
-    if (splits(position + length))
+    if (SplitsPair(position + length))
         ++length;
     return {position, length};
 }
@@ -143,7 +148,7 @@ bool TEditControl::Redo(Undone* undone) {
     Changed(change.position, int(change.removed.size()), change.insertedLength);
     *undone = {change.position, change.removed, std::move(change.inserted)};
     change.inserted.clear();
-    cursor_ = anchor_ = change.position + change.insertedLength;
+    cursor_ = anchor_ = AfterInserted(change.position + change.insertedLength);
     undo_.push_back(std::move(change));
     return true;
 }
@@ -207,8 +212,11 @@ int TEditControl::PreviousBoundary(int type, int position) const {
                                    QStringView(text_).mid(low, high - low));
         finder.setPosition(position - low);
         const qsizetype found = finder.toPreviousBoundary();
-        if (found > 0 || low == 0)
-            return low + int(std::max<qsizetype>(found, 0));
+        if (found > 0 || low == 0) {
+            const int boundary = low + int(std::max<qsizetype>(found, 0));
+            return type == QTextBoundaryFinder::Grapheme && SplitsPair(boundary) ? boundary - 1
+                                                                                 : boundary;
+        }
     }
 }
 
@@ -225,8 +233,11 @@ int TEditControl::NextBoundary(int type, int position) const {
         const qsizetype found = finder.toNextBoundary();
         if (found < 0)
             return size();
-        if (low + found < high || high == size())
-            return low + int(found);
+        if (low + found < high || high == size()) {
+            const int boundary = low + int(found);
+            return type == QTextBoundaryFinder::Grapheme && SplitsPair(boundary) ? boundary + 1
+                                                                                 : boundary;
+        }
     }
 }
 
@@ -234,6 +245,8 @@ bool TEditControl::IsBoundary(int type, int position) const {
     position = Clamp(position);
     if (position == 0 || position == size())
         return true;
+    if (type == QTextBoundaryFinder::Grapheme && SplitsPair(position))
+        return false;
     int low = std::max(0, position - kWindow);
     while (low > 0 && Continues(text_.at(low)))
         --low;
@@ -296,6 +309,17 @@ void TEditControl::SetPreedit(const QString& text, int cursor,
     preedit_ = text;
     preeditCursor_ = std::clamp(cursor, 0, int(text.size()));
     preeditFormats_ = formats;
+    // A long composing text is shown, as the text is, by a stretch around
+    // its caret; what is committed is still the whole.
+    const int length = int(text.size());
+    int from = std::clamp(preeditCursor_ - kStretch / 2, 0, std::max(0, length - kStretch));
+    int to = std::min(length, from + kStretch);
+    if (from > 0 && text.at(from).isLowSurrogate())
+        --from;
+    if (to < length && text.at(to).isLowSurrogate())
+        ++to;
+    preeditFrom_ = from;
+    preeditShown_ = text.mid(from, to - from);
     layoutDirty_ = true;
 }
 
@@ -313,12 +337,12 @@ const QTextLayout& TEditControl::Layout() {
 int TEditControl::ToLayout(int position) const {
     const int local = std::clamp(position - stretchStart_, 0, stretchEnd_ - stretchStart_);
     const int preeditAt = cursor_ - stretchStart_;
-    return composing() && local > preeditAt ? local + int(preedit_.size()) : local;
+    return composing() && local > preeditAt ? local + int(preeditShown_.size()) : local;
 }
 
 int TEditControl::FromLayout(int layoutPosition) const {
     const int preeditAt = cursor_ - stretchStart_;
-    const int length = int(preedit_.size());
+    const int length = int(preeditShown_.size());
     int local = layoutPosition;
     if (composing() && local > preeditAt)
         local = local >= preeditAt + length ? local - length : preeditAt;
@@ -364,16 +388,22 @@ void TEditControl::Relayout() {
     layout_.clearLayout();
     layout_.setText(shown);
     const int preeditAt = cursor_ - start;
-    layout_.setPreeditArea(composing() ? preeditAt : -1, preedit_);
+    layout_.setPreeditArea(composing() ? preeditAt : -1, preeditShown_);
     QList<QTextLayout::FormatRange> formats;
+    const int shownEnd = preeditFrom_ + int(preeditShown_.size());
     for (QTextLayout::FormatRange range : preeditFormats_) {
-        range.start += preeditAt;
+        const int from = std::max(range.start, preeditFrom_);
+        const int to = std::min(range.start + range.length, shownEnd);
+        if (to <= from)
+            continue;
+        range.start = preeditAt + from - preeditFrom_;
+        range.length = to - from;
         formats << range;
     }
     if (composing() && formats.isEmpty()) {
         QTextLayout::FormatRange underline;
         underline.start = preeditAt;
-        underline.length = int(preedit_.size());
+        underline.length = int(preeditShown_.size());
         underline.format.setFontUnderline(true);
         formats << underline;
     }

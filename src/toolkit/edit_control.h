@@ -106,7 +106,7 @@ public:
     int ToLayout(int position) const;
     int FromLayout(int layoutPosition) const;
     // The caret's layout position, inside the composing text while composing.
-    int CaretInLayout() const { return ToLayout(cursor_) + preeditCursor_; }
+    int CaretInLayout() const { return ToLayout(cursor_) + preeditCursor_ - preeditFrom_; }
     // How far, in pixels, the laid-out stretch moved to the right since the
     // last call (a text position's x grew by that much).
     qreal TakeShift() noexcept { return std::exchange(shift_, 0); }
@@ -128,7 +128,13 @@ private:
     int Clamp(int position) const noexcept { return std::clamp(position, 0, size()); }
     int PreviousBoundary(int type, int position) const;
     int NextBoundary(int type, int position) const;
+    // Qt's grapheme boundaries: in a run of text that Qt's Thai breaker
+    // takes in with Thai (flags or emoji beside Thai letters) they fall
+    // between the halves of a surrogate pair, and are moved past them.
     bool IsBoundary(int type, int position) const;
+    bool SplitsPair(int at) const;
+    // Where the caret goes after text inserted up to `after`.
+    int AfterInserted(int after) const;
     void Changed(int position, int removedLength, int insertedLength);
     void FindDirection(int from, int to);
     void Relayout();
@@ -146,6 +152,9 @@ private:
     QString preedit_;
     int preeditCursor_ = 0;
     QList<QTextLayout::FormatRange> preeditFormats_;
+    // The part of the composing text laid out, from preeditFrom_.
+    int preeditFrom_ = 0;
+    QString preeditShown_;
 
     QTextLayout layout_;
     int stretchStart_ = 0;

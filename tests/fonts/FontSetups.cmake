@@ -7,13 +7,14 @@
 # says what is missing.
 
 find_program(ORVELKAN_FC_LIST fc-list)
+find_program(ORVELKAN_FC_CACHE fc-cache)
 find_file(ORVELKAN_FONTCONFIG_RULES conf.d PATHS /etc/fonts NO_DEFAULT_PATH)
 
 # orvelkan_font_setup(NAME FAMILY...): a folder of links to the families'
 # files and a configuration that reads that folder alone.
 function(orvelkan_font_setup name)
     set(ORVELKAN_FONTS_${name} "" PARENT_SCOPE)
-    if(NOT ORVELKAN_FC_LIST OR NOT ORVELKAN_FONTCONFIG_RULES)
+    if(NOT ORVELKAN_FC_LIST OR NOT ORVELKAN_FC_CACHE OR NOT ORVELKAN_FONTCONFIG_RULES)
         set(ORVELKAN_FONTS_${name}_MISSING "fontconfig (Debian package fontconfig)" PARENT_SCOPE)
         return()
     endif()
@@ -42,6 +43,11 @@ function(orvelkan_font_setup name)
     set(cache ${CMAKE_BINARY_DIR}/fonts/cache)
     configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/fonts.conf.in
                    ${CMAKE_BINARY_DIR}/fonts/${name}.conf @ONLY)
+    # The folder is new, and so its cache stale: made here, once, rather than by every test
+    # process that starts on it at the same time.
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/fonts/${name}.conf
+                            ${ORVELKAN_FC_CACHE} ${folder}
+                    OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
     set(ORVELKAN_FONTS_${name} ${CMAKE_BINARY_DIR}/fonts/${name}.conf PARENT_SCOPE)
 endfunction()
 

@@ -7,6 +7,7 @@
 
 #include <QTest>
 #include <QTextBoundaryFinder>
+#include <QTextCharFormat>
 #include <climits>
 
 namespace {
@@ -60,6 +61,51 @@ private slots:
             control.MoveCursor(position, false);
             QVERIFY2(boundaries.contains(control.cursor()), qPrintable(QString::number(position)));
         }
+    }
+
+    // Beside Thai, Qt's grapheme boundaries fall inside surrogate pairs: the
+    // caret still never splits one, whichever way it goes.
+    void caretNeverSplitsAPairBesideThai_data() {
+        QTest::addColumn<QString>("text");
+        const QString thai = QStringLiteral("\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35");
+        QTest::newRow("flags before Thai") << QStringLiteral("🇩🇪🇫🇷") + thai.repeated(20);
+        QTest::newRow("Thai before an emoji") << thai + QStringLiteral("😀😀") + thai;
+        QTest::newRow("letters outside the BMP after Thai")
+            << thai + QStringLiteral("\U0001D400\U0001D401");
+    }
+    void caretNeverSplitsAPairBesideThai() {
+        QFETCH(QString, text);
+        TEditControl control;
+        control.SetText(text);
+        const auto splits = [&](int at) {
+            return at > 0 && at < text.size() && text.at(at).isLowSurrogate();
+        };
+        for (const int step : Steps(control))
+            QVERIFY2(!splits(step), qPrintable(QString::number(step)));
+        for (int at = control.size(); at > 0;) {
+            at = control.PreviousCharacter(at);
+            QVERIFY2(!splits(at), qPrintable(QString::number(at)));
+        }
+        for (int position = 0; position <= control.size(); ++position) {
+            control.MoveCursor(position, false);
+            QVERIFY2(!splits(control.cursor()), qPrintable(QString::number(position)));
+        }
+    }
+
+    // Typed before a lone low surrogate, a lone high one makes a pair with
+    // it: the caret goes after the pair, and goes there again on redo.
+    void caretAfterAPairThatAnEditJoins() {
+        TEditControl control;
+        control.SetText(QStringLiteral("a") + QChar(0xDE00) + QChar(0xD83D), 1);
+        const QString typed = QStringLiteral("😀") + QChar(0xD83D);
+        control.Replace(1, 0, typed, TEditControl::Kind::Typing);
+        QCOMPARE(control.cursor(), 5);
+        TEditControl::Undone undone;
+        QVERIFY(control.Undo(&undone));
+        QCOMPARE(control.cursor(), 1);
+        QVERIFY(control.Redo(&undone));
+        QCOMPARE(control.text(), QStringLiteral("a😀😀") + QChar(0xD83D));
+        QCOMPARE(control.cursor(), 5);
     }
 
     // Typing a base letter before a mark: the caret goes after the cluster
@@ -204,6 +250,32 @@ private slots:
         QCOMPARE(control.StretchStart() + control.StretchText().size(), control.size());
         QVERIFY(control.cursor() - control.StretchStart() <= control.StretchText().size());
         QVERIFY(!control.StretchText().front().isLowSurrogate());
+    }
+
+    // A megabyte composed: a stretch of it around its caret is laid out, no
+    // surrogate pair split at its ends, and all of it is kept to commit.
+    void longComposingTextLaysOutOnlyAStretch_data() {
+        QTest::addColumn<int>("cursor");
+        QTest::newRow("caret at its end") << INT_MAX;
+        QTest::newRow("caret at its start") << 0;
+        QTest::newRow("caret inside it") << 300'001;
+    }
+    void longComposingTextLaysOutOnlyAStretch() {
+        QFETCH(int, cursor);
+        TEditControl control;
+        control.SetText(QStringLiteral("12"));
+        const QString composed = QStringLiteral("😀a").repeated(350'000);
+        control.SetPreedit(composed, cursor, {{0, int(composed.size()), QTextCharFormat()}});
+        const QTextLayout& layout = control.Layout();
+        const QString shown = layout.preeditAreaText();
+        QVERIFY(shown.size() <= 4096);
+        QVERIFY(!shown.front().isLowSurrogate() && !shown.back().isHighSurrogate());
+        QVERIFY(composed.contains(shown));
+        QCOMPARE(control.preedit(), composed);
+        const int caret = control.CaretInLayout() - layout.preeditAreaPosition();
+        QVERIFY(caret >= 0 && caret <= shown.size());
+        QCOMPARE(shown.left(caret), composed.left(control.preeditCursor()).right(caret));
+        QCOMPARE(control.FromLayout(layout.text().size() + shown.size()), control.size());
     }
 
     // Ten megabytes: the stretch stays small, an edit at the end costs no scan.

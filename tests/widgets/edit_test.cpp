@@ -374,6 +374,17 @@ private slots:
             << QStringLiteral("مرحبا") << QStringLiteral("L") << QList<int>{5};
         QTest::newRow("Hebrew words by Ctrl+Right, backwards")
             << QStringLiteral("שלום עולם") << QStringLiteral("WW") << QList<int>{5, 0};
+        // Clusters that the layout's own moves would split.
+        QTest::newRow("CR LF is one cluster")
+            << QStringLiteral("\r\n") << QStringLiteral("LR") << QList<int>{0, 2};
+        QTest::newRow("Hangul syllable of jamo before Arabic")
+            << QStringLiteral("\u1100\u1161\u11a8مرحبا") << QStringLiteral("LLLLLLL")
+            << QList<int>{7, 6, 5, 4, 3, 0, 0};
+        QTest::newRow("family before Arabic, rightwards goes back")
+            << QStringLiteral("👨\u200d👩\u200d👧مرحبا") << QStringLiteral("LRRRRRRL")
+            << QList<int>{13, 12, 11, 10, 9, 8, 0, 8};
+        QTest::newRow("two flags")
+            << QStringLiteral("🇩🇪🇫🇷") << QStringLiteral("LLLRR") << QList<int>{4, 0, 0, 4, 8};
     }
     void arrowsReachEveryPosition() {
         QFETCH(QString, text);
@@ -484,6 +495,29 @@ private slots:
         QCOMPARE(edit->text(), QStringLiteral("12ka"));
         QCOMPARE(edit->cursorPosition(), 0);
         QVERIFY(!edit->Control().composing());
+    }
+
+    // Undo and redo while composing drop the composing text, as QLineEdit
+    // does: undoing all and redoing all gives back the text there was.
+    void undoAndRedoDropTheComposingText_data() {
+        QTest::addColumn<bool>("undoFirst");
+        QTest::newRow("undo") << true;
+        QTest::newRow("redo") << false;
+    }
+    void undoAndRedoDropTheComposingText() {
+        QFETCH(bool, undoFirst);
+        QTest::keyClicks(edit, QStringLiteral("12"));
+        if (!undoFirst)
+            edit->undo();
+        Compose(QStringLiteral("ka"));
+        if (undoFirst) {
+            edit->undo();
+            QCOMPARE(edit->text(), QString());
+        }
+        edit->redo();
+        QVERIFY(!edit->Control().composing());
+        QCOMPARE(edit->text(), QStringLiteral("12"));
+        QVERIFY(!edit->isRedoAvailable());
     }
 
     void composingReplacesTheSelection() {
