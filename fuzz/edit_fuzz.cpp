@@ -41,35 +41,31 @@
 
 namespace {
 
-// Faults of the field this target has found, by the name a run may be told to look past.
+// Faults of the field this target has found and that are not fixed yet, by the name a run may be
+// told to look past. The inputs of those fixed since are in fuzz/edit-regressions/ too.
 struct KnownFault {
     const char* name;
     bool skipped = false;
 };
-std::array<KnownFault, 7> kKnownFaults{{
-    // A double click while an input method composes reads past the text's end.
-    {"double-click-composing"},
-    // The caret lands inside a grapheme cluster (typing a base before a combining mark, say).
-    {"caret-in-cluster"},
-    // The input method is told a caret outside the surrounding text it is given.
-    {"input-method-caret"},
-    // In a text longer than the laid-out stretch (2048 units), the stretch starts inside a
-    // surrogate pair, and a move to its start puts the caret there.
-    {"pair-at-stretch-start"},
-    // A move by Left or Right, the layout's visual order, stops inside a surrogate pair of a flag
-    // or an emoji sequence.
+std::array<KnownFault, 4> kKnownFaults{{
+    // Undo or redo puts the caret after the text it restores, inside a character: in the grapheme
+    // cluster that text makes with what follows (a letter before a zero-width joiner), or inside
+    // a surrogate pair.
+    {"undo-redo-caret-inside-character"},
+    // Left or Right, with Shift or not, stops inside a surrogate pair in some texts (with Thai,
+    // whose every position Qt 6.4's boundary finder calls a boundary, or Devanagari and emoji).
     {"visual-move-splits-pair"},
-    // An edit (typing, deleting, pasting, undoing) joins a lone high and a lone low surrogate
-    // into a pair around the caret.
-    {"edit-joins-lone-surrogates"},
-    // The whole composing text is laid out with the stretch, however long: a megabyte of it
-    // costs two seconds a key. Skipped, composing texts are cut to 4096 units.
-    {"long-composing-text"},
+    // Select All while an input method composes commits the composing text, then selects only as
+    // far as the text reached before: the selection's end falls inside what was committed.
+    {"select-all-while-composing"},
+    // An input method's Selection attribute sets the selection where it says, inside a surrogate
+    // pair too.
+    {"input-method-selection-inside-character"},
 }};
 
-// What the last step did to the field, to tell which known fault a caret inside a surrogate pair
+// What the last step did to the field, to tell which known fault a caret inside a character
 // comes from.
-enum class StepKind { VisualMove, Edit, Other };
+enum class StepKind { VisualMove, UndoRedo, SelectAll, InputMethod, Other };
 StepKind lastStep = StepKind::Other;
 
 bool Skipped(const char* name) {
@@ -206,9 +202,15 @@ void PressKey(FuzzedDataProvider& data, TEdit* edit) {
     const Qt::Key key = keys[data.ConsumeIntegralInRange<std::size_t>(0, std::size(keys) - 1)];
     const Qt::KeyboardModifiers modifiers = TakeModifiers(data);
     Trace("key", QKeySequence(int(modifiers) | key).toString().toUtf8());
+    const bool undoRedo =
+        (key == Qt::Key_Z || key == Qt::Key_Y) && (modifiers & Qt::ControlModifier);
     const bool visual = (key == Qt::Key_Left || key == Qt::Key_Right) &&
                         !(modifiers & (Qt::ControlModifier | Qt::AltModifier));
-    lastStep = visual ? StepKind::VisualMove : StepKind::Edit;
+    const bool selectAll = key == Qt::Key_A && (modifiers & Qt::ControlModifier);
+    lastStep = undoRedo    ? StepKind::UndoRedo
+               : visual    ? StepKind::VisualMove
+               : selectAll ? StepKind::SelectAll
+                           : StepKind::Other;
     QTest::keyClick(edit, key, modifiers);
 }
 
@@ -219,14 +221,8 @@ void TypeText(FuzzedDataProvider& data, TEdit* edit) {
     QApplication::sendEvent(edit, &press);
 }
 
-struct Composing {
-    bool active = false;
-};
-
-void InputMethod(FuzzedDataProvider& data, TEdit* edit, Composing& composing) {
-    QString preedit = data.ConsumeBool() ? TakeText(data) : QString();
-    if (Skipped("long-composing-text"))
-        preedit.truncate(4096);
+void InputMethod(FuzzedDataProvider& data, TEdit* edit) {
+    const QString preedit = data.ConsumeBool() ? TakeText(data) : QString();
     QList<QInputMethodEvent::Attribute> attributes;
     const int count = data.ConsumeIntegralInRange(0, 3);
     for (int i = 0; i < count; ++i) {
@@ -258,12 +254,11 @@ void InputMethod(FuzzedDataProvider& data, TEdit* edit, Composing& composing) {
               Shown(commit) + ' ' + QByteArray::number(from) + ' ' + QByteArray::number(replaced));
     }
     Trace("input method, composing", Shown(preedit));
+    lastStep = StepKind::InputMethod;
     QApplication::sendEvent(edit, &event);
-    if (!edit->isReadOnly())
-        composing.active = !preedit.isEmpty();
 }
 
-void Mouse(FuzzedDataProvider& data, TEdit* edit, const Composing& composing) {
+void Mouse(FuzzedDataProvider& data, TEdit* edit) {
     const Qt::MouseButton button = data.ConsumeBool() ? Qt::LeftButton : Qt::MiddleButton;
     const Qt::KeyboardModifiers modifiers = TakeModifiers(data);
     const QPoint point = TakePoint(data, edit);
@@ -284,8 +279,6 @@ void Mouse(FuzzedDataProvider& data, TEdit* edit, const Composing& composing) {
         break;
     case 3:
     case 4:
-        if (composing.active && Skipped("double-click-composing"))
-            break;
         QTest::mouseDClick(edit, button, modifiers, point);
         if (data.ConsumeBool()) // a third click
             QTest::mouseClick(edit, button, modifiers, point);
@@ -404,8 +397,6 @@ void InputMethodQueries(TEdit* edit) {
         edit->inputMethodQuery(query);
     QInputMethodQueryEvent event(Qt::ImQueryAll);
     QApplication::sendEvent(edit, &event);
-    if (Skipped("input-method-caret"))
-        return;
     const int surrounding = int(edit->inputMethodQuery(Qt::ImSurroundingText).toString().size());
     const int caret = edit->inputMethodQuery(Qt::ImCursorPosition).toInt();
     const int anchor = edit->inputMethodQuery(Qt::ImAnchorPosition).toInt();
@@ -419,17 +410,25 @@ void ContextMenu(FuzzedDataProvider& data, TEdit* edit) {
     if (!items.isEmpty()) {
         QAction* item = items[data.ConsumeIntegralInRange<qsizetype>(0, items.size() - 1)];
         Trace("context menu", item->text().toUtf8());
+        if (item->text().contains(QLatin1String("Undo")) ||
+            item->text().contains(QLatin1String("Redo")))
+            lastStep = StepKind::UndoRedo;
+        else if (item->text().contains(QLatin1String("Select All")))
+            lastStep = StepKind::SelectAll;
         if (item->isEnabled())
             item->trigger();
     }
 }
 
 // Undoing every step and redoing them all gives the text back: from the latest text, with
-// every step undone before redone first.
+// every step undone before redone first, and the composing text committed.
 void UndoAllRedoAll(TEdit* edit) {
     Trace("redo all, undo all, redo all");
-    while (edit->isRedoAvailable())
+    // Once even with nothing to redo: redoing, as every edit, first commits what an input method
+    // composes, which is then part of the text to get back.
+    do
         edit->redo();
+    while (edit->isRedoAvailable());
     const QString latest = edit->text();
     int undone = 0;
     while (edit->isUndoAvailable()) {
@@ -441,6 +440,8 @@ void UndoAllRedoAll(TEdit* edit) {
         --undone;
     }
     Require(undone == 0, "as many redone as undone");
+    if (edit->text() != latest)
+        Trace("  gives", Shown(edit->text()) + " for " + Shown(latest));
     Require(edit->text() == latest, "undo all, then redo all, gives another text");
 }
 
@@ -448,16 +449,20 @@ void UndoAllRedoAll(TEdit* edit) {
 // the run looks past puts it.
 enum class Place { Start, Inside, InsideKnown };
 
+// Whether a known fault the run looks past follows from the last step.
+bool KnownAfterLastStep(bool inPair) {
+    return (inPair && lastStep == StepKind::VisualMove && Skipped("visual-move-splits-pair")) ||
+           (lastStep == StepKind::UndoRedo && Skipped("undo-redo-caret-inside-character")) ||
+           (lastStep == StepKind::SelectAll && Skipped("select-all-while-composing")) ||
+           (lastStep == StepKind::InputMethod &&
+            Skipped("input-method-selection-inside-character"));
+}
+
 Place PlaceOf(const QString& text, int position) {
     if (position > 0 && position < text.size() && text.at(position - 1).isHighSurrogate() &&
-        text.at(position).isLowSurrogate()) {
-        const bool known =
-            (text.size() > 2048 && Skipped("pair-at-stretch-start")) ||
-            (lastStep == StepKind::VisualMove && Skipped("visual-move-splits-pair")) ||
-            (lastStep == StepKind::Edit && Skipped("edit-joins-lone-surrogates"));
-        return known ? Place::InsideKnown : Place::Inside;
-    }
-    if (Skipped("caret-in-cluster") || position == 0 || position == text.size())
+        text.at(position).isLowSurrogate())
+        return KnownAfterLastStep(true) ? Place::InsideKnown : Place::Inside;
+    if (position == 0 || position == text.size())
         return Place::Start;
     // Clusters are decided by the characters just before a position, and by the run of regional
     // indicators or emoji it ends; a stretch of 64 units holds every cluster the dictionary makes,
@@ -467,7 +472,9 @@ Place PlaceOf(const QString& text, int position) {
         QTextBoundaryFinder::Grapheme,
         QStringView(text).mid(from, std::min<qsizetype>(128, text.size() - from)).toString());
     clusters.setPosition(position - from);
-    return clusters.isAtBoundary() ? Place::Start : Place::Inside;
+    if (clusters.isAtBoundary())
+        return Place::Start;
+    return KnownAfterLastStep(false) ? Place::InsideKnown : Place::Inside;
 }
 
 // Checks what always holds; false where the field has reached a known fault that the run looks
@@ -556,13 +563,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     QGuiApplication::clipboard()->clear();
     Stage stage;
     TEdit* edit = stage.edit;
-    Composing composing;
     bool undoneAll = false;
     for (int step = 0; step < 64 && data.remaining_bytes() > 0; ++step) {
         QElapsedTimer clock;
         clock.start();
-        // Anything that may change the text counts as an edit; setting it is not one.
-        lastStep = StepKind::Edit;
+        lastStep = StepKind::Other;
         switch (data.ConsumeIntegralInRange(0, 15)) {
         case 0:
         case 1:
@@ -575,15 +580,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             break;
         case 5:
         case 6:
-            Mouse(data, edit, composing);
+            Mouse(data, edit);
             break;
         case 7:
-            InputMethod(data, edit, composing);
+            InputMethod(data, edit);
             break;
         case 8: {
             const QString text = TakeText(data);
             Trace("setText", Shown(text));
-            lastStep = StepKind::Other;
             edit->setText(text);
             break;
         }
@@ -606,6 +610,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             break;
         case 14:
             // Once an input: undoing a megabyte's paste and redoing it takes a second here.
+            lastStep = StepKind::UndoRedo;
             if (!std::exchange(undoneAll, true))
                 UndoAllRedoAll(edit);
             break;

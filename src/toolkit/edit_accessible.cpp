@@ -60,17 +60,27 @@ struct Around {
     QTextBoundaryFinder finder;
 };
 
+// Qt 6.4's boundary finder puts a boundary at every position of a text with
+// Thai in it, inside surrogate pairs too: a position inside a pair moves to
+// the pair's start (back) or end (forward).
+int OutOfPair(const QString& text, int position, bool back) {
+    const bool inside = position > 0 && position < text.size() &&
+                        text.at(position - 1).isHighSurrogate() &&
+                        text.at(position).isLowSurrogate();
+    return inside ? position + (back ? -1 : 1) : position;
+}
+
 std::pair<int, int> ItemAtOffset(QTextBoundaryFinder::BoundaryType type, const QString& text,
                                  int position) {
     Around around(type, text, position);
     const auto [start, end] =
         ItemAt(around.finder, position - around.from, int(around.text.size()));
-    return {around.from + start, around.from + end};
+    return {OutOfPair(text, around.from + start, true), OutOfPair(text, around.from + end, false)};
 }
 
 int ItemStartAt(QTextBoundaryFinder::BoundaryType type, const QString& text, int position) {
     Around around(type, text, position);
-    return around.from + ItemStart(around.finder, position - around.from);
+    return OutOfPair(text, around.from + ItemStart(around.finder, position - around.from), true);
 }
 
 // Where Qt's bridge serves every accessible object on the accessibility bus.
@@ -400,7 +410,7 @@ int TEditAccessible::Clamped(int offset) const {
 
 int TEditAccessible::Snapped(int offset) const {
     const QString& text = Edit()->text();
-    offset = Clamped(offset);
+    offset = OutOfPair(text, Clamped(offset), true);
     if (offset == 0 || offset == text.size())
         return offset;
     // A character's cluster is decided by what comes just before it, or by the

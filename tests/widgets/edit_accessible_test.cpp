@@ -243,6 +243,15 @@ private slots:
         QCOMPARE(ours->cursorPosition(), 0);
         ours->setCursorPosition(3001);
         QCOMPARE(ours->cursorPosition(), 3000);
+        // Qt 6.4's boundary finder sees a boundary everywhere in a text with
+        // Thai in it, inside a surrogate pair too.
+        edit->setText(QStringLiteral("\U0001F600\U0001F600\u0E2A\u0E27\u0E31 x"));
+        ours->setCursorPosition(1);
+        QCOMPARE(ours->cursorPosition(), 0);
+        ours->setSelection(0, 3, 1);
+        QCOMPARE((std::pair{edit->selectionStart(), edit->selectionEnd()}), (std::pair{0, 2}));
+        QCOMPARE(Ask(ours, Query::At, 1, QAccessible::CharBoundary).start, 0);
+        edit->setText(text);
         ours->scrollToSubstring(INT_MIN, INT_MAX);
         QCOMPARE(ours->cursorPosition(), length);
         ours->selection(INT_MIN, &start, &end);
