@@ -520,6 +520,27 @@ private slots:
         QVERIFY(!edit->isRedoAvailable());
     }
 
+    // Select All while composing commits first, then selects the whole new
+    // text, never only as far as the text reached before.
+    void selectAllWhileComposingTakesTheCommittedText_data() {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("Ctrl+A") << true;
+        QTest::newRow("selectAll()") << false;
+    }
+    void selectAllWhileComposingTakesTheCommittedText() {
+        QFETCH(bool, byKey);
+        QTest::keyClicks(edit, QStringLiteral("1"));
+        Compose(QStringLiteral("\U0001F600ka"));
+        if (byKey)
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        else
+            edit->selectAll();
+        QVERIFY(!edit->Control().composing());
+        QCOMPARE(edit->text(), QStringLiteral("1\U0001F600ka"));
+        QCOMPARE(edit->selectionStart(), 0);
+        QCOMPARE(edit->selectionEnd(), 5);
+    }
+
     void composingReplacesTheSelection() {
         edit->setText(QStringLiteral("12 34"));
         edit->setSelection(0, 2);
