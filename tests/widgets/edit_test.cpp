@@ -567,6 +567,36 @@ private slots:
         QVERIFY(edit->cursorPosition() <= edit->text().size());
     }
 
+    // An input method's selection that starts or ends inside a character
+    // is moved to the character's start, beside Thai too.
+    void inputMethodSelectionKeepsCharactersWhole_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("commit");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("cursor");
+        const QString thai = QStringLiteral("\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35");
+        QTest::newRow("pair after Thai")
+            << thai << QStringLiteral("\U0001D400\U0001D401") << 9 << 1 << 8 << 10;
+        QTest::newRow("accent after its letter")
+            << QStringLiteral("1") << QStringLiteral("e\u0301x") << 2 << -1 << 1 << 1;
+    }
+    void inputMethodSelectionKeepsCharactersWhole() {
+        QFETCH(QString, text);
+        QFETCH(QString, commit);
+        QFETCH(int, start);
+        QFETCH(int, length);
+        QFETCH(int, anchor);
+        QFETCH(int, cursor);
+        edit->setText(text);
+        Compose(QString(), commit, {{QInputMethodEvent::Selection, start, length, {}}});
+        QCOMPARE(edit->text(), text + commit);
+        QCOMPARE(edit->cursorPosition(), cursor);
+        QCOMPARE(edit->selectionStart(), std::min(anchor, cursor));
+        QCOMPARE(edit->selectionEnd(), std::max(anchor, cursor));
+    }
+
     // A delete that deletes nothing is no step to undo, and keeps the redo.
     void deletingNothingKeepsTheHistory_data() {
         QTest::addColumn<QString>("keys");
