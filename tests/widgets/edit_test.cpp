@@ -385,6 +385,12 @@ private slots:
             << QList<int>{13, 12, 11, 10, 9, 8, 0, 8};
         QTest::newRow("two flags")
             << QStringLiteral("🇩🇪🇫🇷") << QStringLiteral("LLLRR") << QList<int>{4, 0, 0, 4, 8};
+        QTest::newRow("emoji after Devanagari, selecting leftwards")
+            << QStringLiteral("zनमस्ते😀😀😀😀😀😀😀") << QStringLiteral("llllllllll")
+            << QList<int>{19, 17, 15, 13, 11, 9, 7, 3, 2, 1};
+        QTest::newRow("letters outside the BMP before Thai")
+            << QStringLiteral("\U0001D400\U0001D401\u0e2a\u0e27\u0e31") << QStringLiteral("LLLLLRR")
+            << QList<int>{5, 4, 2, 0, 0, 2, 4};
     }
     void arrowsReachEveryPosition() {
         QFETCH(QString, text);
