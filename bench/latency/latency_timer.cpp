@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Times how long a key takes to show on an X server: presses a key chord through XTest
-// and polls the pixels of a region of a window until enough of them have changed. Then
-// sends the keys that bring the window back to a state to press in again, waits until
-// the whole window has settled, takes the region as it then looks, and does it again.
-// A program need not look exactly as before after the reset (a calculator's history
-// grows with each result); each press only has to change the region.
+// and waits for the server's damage reports on the window. Where a report falls in the
+// watched region, it reads the pixels drawn there so far and stops once enough of them
+// differ from the region as it looked before the press. The meter reads only what the
+// program drew, never polls, so its own cost is the same for a small field and a whole
+// window. Then it sends the keys that bring the window back to a state to press in again,
+// waits until the whole window has settled, takes the region as it then looks, and does
+// it again. A program need not look exactly as before after the reset (a calculator's
+// history grows with each result); each press only has to change the region.
 //
 //   latency-timer RUNS WINDOW X Y WIDTH HEIGHT PRESS RESET [PIXELS]
 //   latency-timer --settle WINDOW [PIXELS]
@@ -19,11 +22,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -40,20 +47,51 @@ constexpr auto kDeadline = 10s;
 // takes to handle a burst of keys, shorter than a caret's blink.
 constexpr auto kSettled = 150ms;
 
-struct Image {
-    std::vector<unsigned long> pixels;
+struct Box {
+    int left = 0, top = 0, right = 0, bottom = 0;
+
+    bool Empty() const { return right <= left || bottom <= top; }
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
 };
 
-Image Grab(Display* dpy, Window w, int x, int y, int width, int height) {
-    Image image;
-    XImage* grabbed = XGetImage(dpy, w, x, y, static_cast<unsigned>(width),
-                                static_cast<unsigned>(height), AllPlanes, ZPixmap);
+Box Intersection(const Box& a, const Box& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
+Box Union(const Box& a, const Box& b) {
+    if (a.Empty()) {
+        return b;
+    }
+    if (b.Empty()) {
+        return a;
+    }
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+struct Image {
+    Box box;
+    std::vector<unsigned long> pixels;
+
+    unsigned long At(int x, int y) const {
+        return pixels[static_cast<size_t>(y - box.top) * static_cast<size_t>(box.Width()) +
+                      static_cast<size_t>(x - box.left)];
+    }
+};
+
+Image Grab(Display* dpy, Window w, const Box& box) {
+    Image image{box, {}};
+    XImage* grabbed = XGetImage(dpy, w, box.left, box.top, static_cast<unsigned>(box.Width()),
+                                static_cast<unsigned>(box.Height()), AllPlanes, ZPixmap);
     if (!grabbed) {
+        image.box = {};
         return image;
     }
-    image.pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
-    for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
+    image.pixels.reserve(static_cast<size_t>(box.Width()) * static_cast<size_t>(box.Height()));
+    for (int row = 0; row < box.Height(); ++row) {
+        for (int column = 0; column < box.Width(); ++column) {
             image.pixels.push_back(XGetPixel(grabbed, column, row));
         }
     }
@@ -61,16 +99,73 @@ Image Grab(Display* dpy, Window w, int x, int y, int width, int height) {
     return image;
 }
 
-int Differing(const Image& a, const Image& b) {
-    if (a.pixels.size() != b.pixels.size()) {
+// Pixels of `part` that differ from `whole` where both lie; a failed grab counts as a change.
+int Differing(const Image& part, const Image& whole) {
+    if (part.box.Empty() || whole.box.Empty() || part.pixels.size() > whole.pixels.size()) {
         return changedPixels;
     }
+    const Box both = Intersection(part.box, whole.box);
     int count = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i) {
-        count += a.pixels[i] != b.pixels[i];
+    for (int y = both.top; y < both.bottom; ++y) {
+        for (int x = both.left; x < both.right; ++x) {
+            count += part.At(x, y) != whole.At(x, y);
+        }
     }
     return count;
 }
+
+// The server's reports of drawing in one window, its children included; they end with the
+// connection.
+class DamageWatch {
+public:
+    DamageWatch(Display* dpy, Window w) : dpy_(dpy) {
+        int errorBase = 0;
+        if (XDamageQueryExtension(dpy_, &eventBase_, &errorBase)) {
+            damage_ = XDamageCreate(dpy_, w, XDamageReportRawRectangles);
+        }
+    }
+    bool Valid() const { return damage_ != 0; }
+
+    // Forgets what was drawn before now.
+    void Drain() {
+        XSync(dpy_, False);
+        while (XPending(dpy_) > 0) {
+            XEvent e;
+            XNextEvent(dpy_, &e);
+        }
+    }
+
+    // Waits for reports until `deadline`; returns when the first arrived and the part of
+    // `within` that they and those read with them cover (empty for drawing elsewhere).
+    std::optional<std::pair<Clock::time_point, Box>> Next(const Box& within,
+                                                          Clock::time_point deadline) {
+        while (XPending(dpy_) == 0) {
+            const auto left = deadline - Clock::now();
+            if (left <= 0s) {
+                return std::nullopt;
+            }
+            pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+            poll(&fd, 1, static_cast<int>(std::max<Clock::duration>(left, 1ms) / 1ms));
+        }
+        const auto arrived = Clock::now();
+        Box drawn;
+        while (XPending(dpy_) > 0) {
+            XEvent e;
+            XNextEvent(dpy_, &e);
+            if (e.type == eventBase_ + XDamageNotify) {
+                const auto& area = reinterpret_cast<const XDamageNotifyEvent&>(e).area;
+                drawn = Union(drawn, Intersection(within, {area.x, area.y, area.x + area.width,
+                                                           area.y + area.height}));
+            }
+        }
+        return std::pair{arrived, drawn};
+    }
+
+private:
+    Display* dpy_;
+    int eventBase_ = 0;
+    Damage damage_ = 0;
+};
 
 // Presses and releases one chord ("alt+b"), modifiers first, through XTest.
 bool SendChord(Display* dpy, const std::string& chord) {
@@ -116,7 +211,7 @@ bool SeveralColours(const Image& image) {
 
 // Waits until `grab` has shown more than one colour and then stayed the same for
 // kSettled; where `before` is given, only once it has shown something else than that
-// (keys sent may show only later); false after kDeadline.
+// (keys sent may show only later); false after kDeadline. Untimed, so it simply polls.
 template <class Grab> bool Settle(const Grab& grab, const Image* before) {
     const auto start = Clock::now();
     Image last = grab();
@@ -174,7 +269,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "latency-timer: no window %lu\n", window);
         return 1;
     }
-    const auto whole = [&] { return Grab(dpy, window, 0, 0, attributes.width, attributes.height); };
+    const auto whole = [&] {
+        return Grab(dpy, window, {0, 0, attributes.width, attributes.height});
+    };
     if (settleOnly) {
         const bool settled = Settle(whole, nullptr);
         if (!settled) {
@@ -185,23 +282,40 @@ int main(int argc, char** argv) {
     }
     const int runs = std::atoi(argv[1]);
     const int x = std::atoi(argv[3]), y = std::atoi(argv[4]);
-    const int width = std::atoi(argv[5]), height = std::atoi(argv[6]);
+    const Box region{x, y, x + std::atoi(argv[5]), y + std::atoi(argv[6])};
     const std::string press = argv[7], reset = argv[8];
-    const auto region = [&] { return Grab(dpy, window, x, y, width, height); };
-    Image ready = region();
+    DamageWatch damage(dpy, window);
+    if (!damage.Valid()) {
+        std::fprintf(stderr, "latency-timer: the X server reports no damage\n");
+        return 1;
+    }
+    Image ready = Grab(dpy, window, region);
 
     for (int run = 0; run < runs; ++run) {
+        damage.Drain();
         const auto start = Clock::now();
         if (!SendKeys(dpy, press)) {
             return 1;
         }
-        while (Differing(region(), ready) < changedPixels) {
-            if (Clock::now() - start > kDeadline) {
+        // Everything drawn in the region since the press is compared, not only the last
+        // report's part: a program may draw a change in several steps.
+        Box drawn;
+        std::optional<Clock::time_point> shown;
+        while (!shown) {
+            const auto report = damage.Next(region, start + kDeadline);
+            if (!report) {
                 std::fprintf(stderr, "latency-timer: \"%s\" changed nothing\n", press.c_str());
                 return 1;
             }
+            if (report->second.Empty()) {
+                continue;
+            }
+            drawn = Union(drawn, report->second);
+            if (Differing(Grab(dpy, window, drawn), ready) >= changedPixels) {
+                shown = report->first;
+            }
         }
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const double ms = std::chrono::duration<double, std::milli>(*shown - start).count();
         std::printf("%.2f\n", ms);
         // The press's whole effect shown, so that the reset's shows apart from it.
         if (!Settle(whole, nullptr)) {
@@ -219,7 +333,7 @@ int main(int argc, char** argv) {
                          reset.c_str());
             return 1;
         }
-        ready = region();
+        ready = Grab(dpy, window, region);
     }
     XCloseDisplay(dpy);
     return 0;

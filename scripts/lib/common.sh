@@ -19,6 +19,9 @@ TEST_PACKAGES=(fonts-urw-base35 libgtest-dev libbenchmark-dev clang libclang-rt-
                dbus dbus-bin at-spi2-core python3 python3-pyatspi desktop-file-utils appstream
                appstream-compose lintian devscripts libx11-dev libxtst-dev x11-xkb-utils
                clang-format shellcheck weston orca)
+# What the benchmarks build beyond the program: Google Benchmark, and the timers' X libraries
+# (XTest presses keys, DAMAGE reports where a window drew) and fontconfig, whose cost one times.
+BENCH_PACKAGES=(libgtest-dev libbenchmark-dev libx11-dev libxtst-dev libxdamage-dev libfontconfig-dev)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
