@@ -41,8 +41,8 @@
 
 namespace {
 
-// Faults of the field this target has found and that are not fixed yet, by the name a run may be
-// told to look past. The inputs of those fixed since are in fuzz/edit-regressions/ too.
+// Faults of the field this target found after the field's rewrite, by the name a run may be told
+// to look past while one is open; all are fixed now, their inputs in fuzz/edit-regressions/.
 struct KnownFault {
     const char* name;
     bool skipped = false;
