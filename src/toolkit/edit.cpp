@@ -105,6 +105,8 @@ void TEdit::setSelection(int start, int end) {
 }
 
 void TEdit::selectAll() {
+    // The composing text is committed first, so that the whole of it is selected.
+    CommitPreedit();
     Select(0, control_.size());
 }
 

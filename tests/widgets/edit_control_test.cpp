@@ -108,6 +108,43 @@ private slots:
         QCOMPARE(control.cursor(), 5);
     }
 
+    // Undo and redo put the caret at a character's start, where what they
+    // restore joins what stands beside it into one cluster or one pair.
+    void undoAndRedoKeepTheCaretOutOfACharacter_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("inserted");
+        QTest::newRow("letter before a joiner")
+            << QStringLiteral("\u200d\u200c\ufeff") << 0 << 0 << 0 << QStringLiteral("a");
+        QTest::newRow("high surrogate before a lone low one")
+            << QStringLiteral("x") + QChar(0xDE00) << 1 << 1 << 0 << QString(QChar(0xD83D));
+        QTest::newRow("accent inserted inside a pair")
+            << QStringLiteral("a\U0001F600b") << 1 << 2 << 0 << QStringLiteral("\u0301");
+    }
+    void undoAndRedoKeepTheCaretOutOfACharacter() {
+        QFETCH(QString, text);
+        QFETCH(int, cursor);
+        QFETCH(int, position);
+        QFETCH(int, length);
+        QFETCH(QString, inserted);
+        TEditControl control;
+        control.SetText(text, cursor);
+        control.Replace(position, length, inserted);
+        const auto atStart = [&] {
+            return Graphemes(control.text()).contains(control.cursor()) &&
+                   Graphemes(control.text()).contains(control.anchor());
+        };
+        QVERIFY(atStart());
+        TEditControl::Undone undone;
+        QVERIFY(control.Undo(&undone));
+        QCOMPARE(control.text(), text);
+        QVERIFY2(atStart(), qPrintable(QString::number(control.cursor())));
+        QVERIFY(control.Redo(&undone));
+        QVERIFY2(atStart(), qPrintable(QString::number(control.cursor())));
+    }
+
     // Typing a base letter before a mark: the caret goes after the cluster
     // they now make, never between them.
     void typingBeforeAMarkLeavesTheCaretAfterIt() {

@@ -385,6 +385,12 @@ private slots:
             << QList<int>{13, 12, 11, 10, 9, 8, 0, 8};
         QTest::newRow("two flags")
             << QStringLiteral("🇩🇪🇫🇷") << QStringLiteral("LLLRR") << QList<int>{4, 0, 0, 4, 8};
+        QTest::newRow("emoji after Devanagari, selecting leftwards")
+            << QStringLiteral("zनमस्ते😀😀😀😀😀😀😀") << QStringLiteral("llllllllll")
+            << QList<int>{19, 17, 15, 13, 11, 9, 7, 3, 2, 1};
+        QTest::newRow("letters outside the BMP before Thai")
+            << QStringLiteral("\U0001D400\U0001D401\u0e2a\u0e27\u0e31") << QStringLiteral("LLLLLRR")
+            << QList<int>{5, 4, 2, 0, 0, 2, 4};
     }
     void arrowsReachEveryPosition() {
         QFETCH(QString, text);
@@ -520,6 +526,27 @@ private slots:
         QVERIFY(!edit->isRedoAvailable());
     }
 
+    // Select All while composing commits first, then selects the whole new
+    // text, never only as far as the text reached before.
+    void selectAllWhileComposingTakesTheCommittedText_data() {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("Ctrl+A") << true;
+        QTest::newRow("selectAll()") << false;
+    }
+    void selectAllWhileComposingTakesTheCommittedText() {
+        QFETCH(bool, byKey);
+        QTest::keyClicks(edit, QStringLiteral("1"));
+        Compose(QStringLiteral("\U0001F600ka"));
+        if (byKey)
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        else
+            edit->selectAll();
+        QVERIFY(!edit->Control().composing());
+        QCOMPARE(edit->text(), QStringLiteral("1\U0001F600ka"));
+        QCOMPARE(edit->selectionStart(), 0);
+        QCOMPARE(edit->selectionEnd(), 5);
+    }
+
     void composingReplacesTheSelection() {
         edit->setText(QStringLiteral("12 34"));
         edit->setSelection(0, 2);
@@ -544,6 +571,36 @@ private slots:
         Compose(QString(), QStringLiteral("x"), {{QInputMethodEvent::Selection, INT_MAX, 5, {}}},
                 INT_MIN, INT_MAX);
         QVERIFY(edit->cursorPosition() <= edit->text().size());
+    }
+
+    // An input method's selection that starts or ends inside a character
+    // is moved to the character's start, beside Thai too.
+    void inputMethodSelectionKeepsCharactersWhole_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("commit");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("cursor");
+        const QString thai = QStringLiteral("\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35");
+        QTest::newRow("pair after Thai")
+            << thai << QStringLiteral("\U0001D400\U0001D401") << 9 << 1 << 8 << 10;
+        QTest::newRow("accent after its letter")
+            << QStringLiteral("1") << QStringLiteral("e\u0301x") << 2 << -1 << 1 << 1;
+    }
+    void inputMethodSelectionKeepsCharactersWhole() {
+        QFETCH(QString, text);
+        QFETCH(QString, commit);
+        QFETCH(int, start);
+        QFETCH(int, length);
+        QFETCH(int, anchor);
+        QFETCH(int, cursor);
+        edit->setText(text);
+        Compose(QString(), commit, {{QInputMethodEvent::Selection, start, length, {}}});
+        QCOMPARE(edit->text(), text + commit);
+        QCOMPARE(edit->cursorPosition(), cursor);
+        QCOMPARE(edit->selectionStart(), std::min(anchor, cursor));
+        QCOMPARE(edit->selectionEnd(), std::max(anchor, cursor));
     }
 
     // A delete that deletes nothing is no step to undo, and keeps the redo.
