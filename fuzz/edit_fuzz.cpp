@@ -14,6 +14,7 @@
 // looks past them for new ones.
 
 #include "edit.h"
+#include "edit_accessible.h"
 
 #include <QAccessible>
 #include <QAccessibleEditableTextInterface>
@@ -539,6 +540,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // Never destroyed: Qt's clean-up at exit runs after the statics it needs are gone.
     static QApplication* application = new QApplication(*argc, *argv);
     Q_UNUSED(application);
+    TEditAccessible::Install();
     // The screen reader's interface is created on demand, as for a running screen reader.
     QAccessible::setActive(true);
     // Fonts, styles and the screen reader's caches are made once, at the first field: made here,

@@ -2,6 +2,7 @@
 #include "application.h"
 
 #include "dialogs.h"
+#include "edit_accessible.h"
 #include "exception.h"
 #include "x11.h"
 
@@ -32,6 +33,7 @@ TApplication::TApplication(int& argc, char** argv)
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&qtTranslator_);
     ReadFormatSettings();
+    TEditAccessible::Install();
 }
 
 TApplication* Application() {

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "edit.h"
 
-#include "edit_accessible.h"
-
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -49,8 +47,6 @@ void NotifyText(QObject* field, int position, const QString& removed, const QStr
 } // namespace
 
 TEdit::TEdit(QWidget* parent) : QWidget(parent) {
-    static const bool accessible = (QAccessible::installFactory(TEditAccessible::Factory), true);
-    Q_UNUSED(accessible);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setBackgroundRole(QPalette::Base);

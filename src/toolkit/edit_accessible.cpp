@@ -222,6 +222,11 @@ QAccessibleInterface* TEditAccessible::Factory(const QString& className, QObject
     return new TEditAccessible(static_cast<TEdit*>(object));
 }
 
+void TEditAccessible::Install() {
+    static const bool installed = (QAccessible::installFactory(Factory), true);
+    Q_UNUSED(installed);
+}
+
 void* TEditAccessible::interface_cast(QAccessible::InterfaceType type) {
     if (type == QAccessible::TextInterface)
         return static_cast<QAccessibleTextInterface*>(this);

@@ -17,6 +17,10 @@ public:
     // For QAccessible::installFactory: the interface of a TEdit, nullptr for
     // any other object.
     static QAccessibleInterface* Factory(const QString& className, QObject* object);
+    // Gives every TEdit this interface, from then on; called by what brings
+    // the fields up (the application object), since a field knows nothing of
+    // its screen reader's view.
+    static void Install();
 
     void* interface_cast(QAccessible::InterfaceType type) override;
     QString text(QAccessible::Text type) const override;

@@ -4,6 +4,7 @@
 // answers wherever that answer comes at all.
 
 #include "edit.h"
+#include "edit_accessible.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>
@@ -89,6 +90,7 @@ class EditAccessibleTest : public QObject {
 
 private slots:
     void init() {
+        TEditAccessible::Install();
         window = std::make_unique<QWidget>();
         edit = new TEdit(window.get());
         edit->setGeometry(10, 10, 200, 23);

@@ -3,6 +3,7 @@
 // selection, the clipboard, undo, and texts far longer than it shows.
 
 #include "controls.h"
+#include "edit_accessible.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>
@@ -99,6 +100,7 @@ class EditTest : public QObject {
 
 private slots:
     void init() {
+        TEditAccessible::Install();
         window = std::make_unique<QWidget>();
         edit = new TEdit(window.get());
         edit->setGeometry(10, 10, 62, 23);
