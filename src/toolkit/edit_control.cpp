@@ -201,13 +201,17 @@ void TEditControl::FindDirection(int from, int to) {
     }
 }
 
+std::pair<int, int> TEditControl::SearchWindow(int position, int radius) const {
+    int low = std::max(0, position - radius);
+    while (low > 0 && Continues(text_.at(low)))
+        --low;
+    return {low, std::min(size(), position + radius)};
+}
+
 int TEditControl::PreviousBoundary(int type, int position) const {
     position = Clamp(position);
     for (int radius = kWindow;; radius *= 4) {
-        int low = std::max(0, position - radius);
-        while (low > 0 && Continues(text_.at(low)))
-            --low;
-        const int high = std::min(size(), position + radius);
+        const auto [low, high] = SearchWindow(position, radius);
         QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type),
                                    QStringView(text_).mid(low, high - low));
         finder.setPosition(position - low);
@@ -223,10 +227,7 @@ int TEditControl::PreviousBoundary(int type, int position) const {
 int TEditControl::NextBoundary(int type, int position) const {
     position = Clamp(position);
     for (int radius = kWindow;; radius *= 4) {
-        int low = std::max(0, position - radius);
-        while (low > 0 && Continues(text_.at(low)))
-            --low;
-        const int high = std::min(size(), position + radius);
+        const auto [low, high] = SearchWindow(position, radius);
         QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type),
                                    QStringView(text_).mid(low, high - low));
         finder.setPosition(position - low);
@@ -247,10 +248,7 @@ bool TEditControl::IsBoundary(int type, int position) const {
         return true;
     if (type == QTextBoundaryFinder::Grapheme && SplitsPair(position))
         return false;
-    int low = std::max(0, position - kWindow);
-    while (low > 0 && Continues(text_.at(low)))
-        --low;
-    const int high = std::min(size(), position + kWindow);
+    const auto [low, high] = SearchWindow(position, kWindow);
     QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type),
                                QStringView(text_).mid(low, high - low));
     finder.setPosition(position - low);

@@ -126,6 +126,9 @@ private:
     };
 
     int Clamp(int position) const noexcept { return std::clamp(position, 0, size()); }
+    // The part of the text a boundary search looks at: `radius` either side
+    // of `position`, beginning at a character's start.
+    std::pair<int, int> SearchWindow(int position, int radius) const;
     int PreviousBoundary(int type, int position) const;
     int NextBoundary(int type, int position) const;
     // Qt's grapheme boundaries: in a run of text that Qt's Thai breaker
