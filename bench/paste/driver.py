@@ -39,6 +39,8 @@ KEYS = {
     "orvelkan": {"compute": ("Alt_L", "b"), "dismiss": ("Return",), "clear": ("Alt_L", "a")},
     "speedcrunch": {"compute": ("Return",), "dismiss": None, "clear": None},
     "galculator": {"compute": ("Return",), "dismiss": None, "clear": None},
+    "gnome-calculator": {"compute": ("Return",), "dismiss": None, "clear": None},
+    "kcalc": {"compute": ("Return",), "dismiss": None, "clear": None},
 }
 
 
