@@ -3,13 +3,17 @@
 // frame in which its top-level window holds more than one colour. Then closes the
 // program and reports its peak resident memory.
 //
-//   startup-timer [-t SECONDS] COMMAND [ARG...]
+//   startup-timer [-t SECONDS] [-p LIBRARY] COMMAND [ARG...]
 //
 // Prints "<milliseconds> ms <peak RSS> KiB" on success. The server is the one named by
 // DISPLAY; it should have a plain root (Xvfb -br) so that a window without a background
-// cannot pass for one with content.
+// cannot pass for one with content. With -p, LIBRARY is preloaded into the program alone
+// (startup-trace.so), and where STARTUP_TRACE_FILE names a file, the timer appends to it the
+// moments it sees, as that library does: "fork", "viewable" (the window manager has mapped
+// the window) and "content", each "<name> <nanoseconds>" on the monotonic clock.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,8 +24,11 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -118,7 +125,43 @@ private:
     std::set<Window> candidates_;
 };
 
-// Reads the part of the window that lies on the screen; XGetImage refuses anything else.
+// Whether any pixel of the image differs from `first`, the colour of the window's first pixel
+// (taken from the image when there is none yet). Pixels of 32 bits are compared in place, as
+// XGetPixel costs a call each.
+bool differsFrom(const XImage& image, std::optional<unsigned long>& first) {
+    auto* pixels = const_cast<XImage*>(&image);
+    if (!first) {
+        first = XGetPixel(pixels, 0, 0);
+    }
+    if (image.bits_per_pixel == 32 && image.byte_order == LSBFirst) {
+        const std::uint32_t mask =
+            image.depth >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << image.depth) - 1;
+        const auto wanted = static_cast<std::uint32_t>(*first) & mask;
+        for (int y = 0; y < image.height; ++y) {
+            const char* row = image.data + static_cast<std::ptrdiff_t>(y) * image.bytes_per_line;
+            for (int x = 0; x < image.width; ++x) {
+                std::uint32_t pixel = 0;
+                std::memcpy(&pixel, row + 4 * static_cast<std::ptrdiff_t>(x), sizeof pixel);
+                if ((pixel & mask) != wanted) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (XGetPixel(pixels, x, y) != *first) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Reads the part of the window that lies on the screen (XGetImage refuses anything else), a
+// band of rows at a time from the top, and stops at the first band with a second colour: a
+// large window then costs the timer no more to read than a small one, once it shows content.
 bool showsContent(Display* dpy, Window w) {
     XWindowAttributes a;
     if (XGetWindowAttributes(dpy, w, &a) == 0 || a.map_state != IsViewable) {
@@ -135,20 +178,43 @@ bool showsContent(Display* dpy, Window w) {
     if (x1 <= x0 || y1 <= y0) {
         return false;
     }
-    XImage* image = XGetImage(dpy, w, x0, y0, static_cast<unsigned>(x1 - x0),
-                              static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
-    if (image == nullptr) {
-        return false;
-    }
-    const unsigned long first = XGetPixel(image, 0, 0);
-    bool mixed = false;
-    for (int y = 0; y < image->height && !mixed; ++y) {
-        for (int x = 0; x < image->width && !mixed; ++x) {
-            mixed = XGetPixel(image, x, y) != first;
+    constexpr int kBand = 16;
+    std::optional<unsigned long> first;
+    for (int y = y0; y < y1; y += kBand) {
+        XImage* image =
+            XGetImage(dpy, w, x0, y, static_cast<unsigned>(x1 - x0),
+                      static_cast<unsigned>(std::min(kBand, y1 - y)), AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return false;
+        }
+        const bool mixed = differsFrom(*image, first);
+        XDestroyImage(image);
+        if (mixed) {
+            return true;
         }
     }
-    XDestroyImage(image);
-    return mixed;
+    return false;
+}
+
+// Waits until the server reports drawing in the window, or for a while: the reports are only
+// a hint of when to look again, never taken for content.
+void waitForDrawing(Display* dpy, int damageEventBase, Clock::time_point deadline) {
+    const auto until = std::min(deadline, Clock::now() + 10ms);
+    for (;;) {
+        while (XPending(dpy) > 0) {
+            XEvent e;
+            XNextEvent(dpy, &e);
+            if (e.type == damageEventBase + XDamageNotify) {
+                return;
+            }
+        }
+        const auto left = until - Clock::now();
+        if (left <= 0s) {
+            return;
+        }
+        pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(std::max<Clock::duration>(left, 1ms) / 1ms));
+    }
 }
 
 bool offersDelete(Display* dpy, Window w, Atom deleteWindow) {
@@ -198,20 +264,33 @@ void closeProgram(Display* dpy, Window w, pid_t pid) {
 }
 
 int usage(const char* self) {
-    std::fprintf(stderr, "usage: %s [-t SECONDS] COMMAND [ARG...]\n", self);
+    std::fprintf(stderr, "usage: %s [-t SECONDS] [-p LIBRARY] COMMAND [ARG...]\n", self);
     return 2;
+}
+
+void noteMoment(const char* name, Clock::time_point when) {
+    if (const char* path = std::getenv("STARTUP_TRACE_FILE")) {
+        std::ofstream(path, std::ios::app)
+            << name << ' '
+            << std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count()
+            << '\n';
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     int timeoutSeconds = 30;
+    const char* preload = nullptr;
     int opt = 0;
-    while ((opt = getopt(argc, argv, "+t:")) != -1) {
-        if (opt != 't') {
+    while ((opt = getopt(argc, argv, "+t:p:")) != -1) {
+        if (opt == 't') {
+            timeoutSeconds = std::atoi(optarg);
+        } else if (opt == 'p') {
+            preload = optarg;
+        } else {
             return usage(argv[0]);
         }
-        timeoutSeconds = std::atoi(optarg);
     }
     if (optind >= argc || timeoutSeconds <= 0) {
         return usage(argv[0]);
@@ -233,21 +312,39 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (pid == 0) {
+        if (preload != nullptr) {
+            setenv("LD_PRELOAD", preload, 1);
+        }
         execvp(argv[optind], argv + optind);
         std::perror(argv[optind]);
         _exit(127);
     }
 
+    noteMoment("fork", start);
     const auto deadline = start + std::chrono::seconds(timeoutSeconds);
     std::optional<Clock::duration> shown;
     const std::optional<Window> window = watch.waitForMapped(pid, deadline);
     if (window) {
+        noteMoment("viewable", Clock::now());
+        // The window is looked at when the server reports drawing in it (DAMAGE), so that the
+        // timer neither lags behind a frame by a polling interval nor loads the server.
+        int damageEventBase = 0;
+        int damageErrorBase = 0;
+        const Damage damage = XDamageQueryExtension(dpy, &damageEventBase, &damageErrorBase)
+                                  ? XDamageCreate(dpy, *window, XDamageReportNonEmpty)
+                                  : 0;
         while (Clock::now() < deadline && childRunning(pid)) {
+            if (damage != 0) {
+                // What is drawn from here on is reported anew.
+                XDamageSubtract(dpy, damage, None, None);
+            }
             if (showsContent(dpy, *window)) {
-                shown = Clock::now() - start;
+                const auto now = Clock::now();
+                shown = now - start;
+                noteMoment("content", now);
                 break;
             }
-            std::this_thread::sleep_for(1ms);
+            waitForDrawing(dpy, damageEventBase, deadline);
         }
         closeProgram(dpy, *window, pid);
     } else if (childRunning(pid)) {
