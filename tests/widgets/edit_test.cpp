@@ -106,7 +106,7 @@ private slots:
         edit->setGeometry(10, 10, 62, 23);
         window->resize(100, 50);
         window->show();
-        QApplication::setActiveWindow(window.get());
+        window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         edit->setFocus(Qt::MouseFocusReason);
     }
