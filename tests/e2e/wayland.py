@@ -129,12 +129,12 @@ def error_box(context):
     press(program.controls["Berechnen"])
     box = harness.wait_until(lambda: len(program.boxes()) == 1 and program.boxes()[0],
                              "the error box")
-    shown = (box.getRoleName(), box.name,
+    shown = (harness.role(box), box.name,
              [child.name for child in harness.descendants(box)
-              if child.getRoleName() == "label" and child.name])
+              if harness.role(child) == "label" and child.name])
     print(f"     {context.compositor.screenshot('error-box')}")
     ok = next(child for child in harness.descendants(box)
-              if child.getRoleName() == "push button")
+              if harness.role(child) == "push button")
     shown += (ok.name,)
     press(ok)
     harness.wait_until(lambda: not program.boxes(), "the error box to close")
@@ -161,7 +161,7 @@ CASES = [
           lambda context: context.compositor.requests("set_title"), [harness.CAPTION]),
     Shown("the window's app id, as the compositor got it",
           lambda context: context.compositor.requests("set_app_id"), [APP_ID]),
-    Shown("the accessible window", lambda context: (context.program.form.getRoleName(),
+    Shown("the accessible window", lambda context: (harness.role(context.program.form),
                                                    context.program.form.name),
           ("frame", harness.CAPTION)),
     Shown(FOCUS,
