@@ -77,9 +77,9 @@ const QStringList kTyped = {QStringLiteral("1"),      QStringLiteral("7"), QStri
                             QStringLiteral("Z"),      QStringLiteral(" "), QStringLiteral(","),
                             QStringLiteral("ש"),      QStringLiteral("م"), QStringLiteral("😀"),
                             QStringLiteral("\u0301"), QStringLiteral("é")};
-const QStringList kClipboard = {QStringLiteral("42"),   QStringLiteral("x y"),
-                                QStringLiteral("שלום"), QStringLiteral("1\n2"),
-                                QStringLiteral("😀"),    QString()};
+const QStringList kClipboard = {QStringLiteral("42"),         QStringLiteral("x y"),
+                                QStringLiteral("שלום"),       QStringLiteral("1\n2"),
+                                QStringLiteral("\U0001F600"), QString()};
 
 struct Key {
     Qt::Key key;
