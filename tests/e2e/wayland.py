@@ -12,6 +12,7 @@ start, the results of a calculation, and the error box."""
 
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 from dataclasses import dataclass
@@ -88,7 +89,8 @@ class Compositor(harness.Session):
                            capture_output=True, timeout=harness.DEADLINE)
             shot = next(Path(folder).glob("*.png"))
             path = self.artifacts / f"wayland-{self.backend}-{name}.png"
-            shot.replace(path)
+            # The runtime folder may be on another file system (a tmpfs /tmp).
+            shutil.move(shot, path)
         return path
 
 
