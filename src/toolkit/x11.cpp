@@ -35,8 +35,11 @@ void SetX11TextProperty(QWidget* window, xcb_atom_t property, const QString& tex
     xcb_connection_t* connection = X11Connection();
     if (!connection)
         return;
+    // The core protocol's own atoms name ICCCM's properties, told apart
+    // without a round trip to the server before the window first shows; the
+    // others, interned by name, are EWMH's (_NET_WM_NAME), UTF-8 always.
     const bool latin1 =
-        property != X11Atom("_NET_WM_NAME") &&
+        property <= XCB_ATOM_WM_TRANSIENT_FOR &&
         std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
     const QByteArray bytes = latin1 ? text.toLatin1() : text.toUtf8();
     const xcb_atom_t type = latin1 ? xcb_atom_t(XCB_ATOM_STRING) : X11Atom("UTF8_STRING");

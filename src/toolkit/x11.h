@@ -19,6 +19,7 @@ xcb_connection_t* X11Connection();
 xcb_atom_t X11Atom(const char* name);
 
 // Sets a text property of the window (WM_ICON_NAME, _NET_WM_NAME) to `text`
-// exactly: Latin-1 as STRING, as ICCCM asks, any other text as UTF8_STRING,
-// which _NET_WM_NAME takes always. Does nothing where there is no X server.
+// exactly: ICCCM's (the core protocol's own atoms) Latin-1 as STRING, as ICCCM
+// asks, any other text as UTF8_STRING, which EWMH's (_NET_WM_NAME) take always.
+// Does nothing where there is no X server.
 void SetX11TextProperty(QWidget* window, xcb_atom_t property, const QString& text);

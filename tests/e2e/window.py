@@ -78,10 +78,12 @@ CASES = [
           harness.DESIGNED_CLIENT_AREA),
     Shown("centred on the screen with its frame, to a pixel",
           lambda context: context.desktop.off_centre(context.program.window), (0, 0)),
-    Shown("the taskbar entry named by the title (WM_ICON_NAME, _NET_WM_ICON_NAME)",
+    Shown("the taskbar entry named by the title (WM_ICON_NAME, ICCCM's Latin-1 STRING, and "
+          "_NET_WM_ICON_NAME)",
           lambda context: tuple(context.desktop.window_property(context.program.window, name)
-                                for name in ("WM_ICON_NAME", "_NET_WM_ICON_NAME")),
-          ("orvelkan", "orvelkan")),
+                                for name in ("WM_ICON_NAME", "_NET_WM_ICON_NAME"))
+          + (context.desktop.property_type(context.program.window, "WM_ICON_NAME"),),
+          ("orvelkan", "orvelkan", "STRING")),
     Shown("a fixed size: no resizing offered", offered("_NET_WM_ACTION_RESIZE"), False),
     Shown("minimising offered", offered("_NET_WM_ACTION_MINIMIZE"), True),
     Shown("window icon, 32 x 32",
