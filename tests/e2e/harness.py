@@ -165,6 +165,49 @@ def _colour_set(ppm):
     return {tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 3)}
 
 
+class Picture:
+    """An image's pixels as (r, g, b), from a binary PPM (P6, 8 bits)."""
+
+    def __init__(self, ppm):
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", ppm)
+        self.width = int(header.group(1))
+        self.pixels = ppm[header.end():]
+
+    def pixel(self, x, y):
+        at = 3 * (y * self.width + x)
+        return tuple(self.pixels[at:at + 3])
+
+    def area(self, x, y, width, height):
+        return [self.pixel(i, j) for j in range(y, y + height) for i in range(x, x + width)]
+
+
+def luminance(pixel):
+    """A colour's relative luminance, as the web's accessibility guidelines
+    measure it."""
+
+    def linear(channel):
+        c = channel / 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+
+    red, green, blue = map(linear, pixel)
+    return 0.2126 * red + 0.7152 * green + 0.0722 * blue
+
+
+def contrast(a, b):
+    darker, lighter = sorted((luminance(a), luminance(b)))
+    return (lighter + 0.05) / (darker + 0.05)
+
+
+def face(pixels):
+    """The colour most of the pixels have."""
+    return max(set(pixels), key=pixels.count)
+
+
+def ink(pixels, background):
+    """The pixel that stands out most from `background`."""
+    return max(pixels, key=lambda pixel: contrast(pixel, background))
+
+
 def start_xvfb(spawn, size, log):
     """Starts Xvfb through `spawn` on a free display with one screen of
     `size` (width, height) at 96 DPI, its words in the file `log`; returns the
