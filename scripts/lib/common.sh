@@ -14,12 +14,14 @@ BUILD_PACKAGES=(cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools libxcb1-d
 # What is needed to show the window where there is no display.
 VIRTUAL_DISPLAY_PACKAGES=(xvfb openbox x11-utils xdotool imagemagick dbus)
 # What the tests need beyond that; the URW fonts (which imagemagick brings too) make the font
-# setups that the tests run under, and GNOME's Qt style and GTK platform theme the desktop that
-# the window is tested under.
+# setups that the tests run under, librsvg2-common lets appstreamcli compose read the SVG
+# icon (Debian 13's appstream only recommends it), and GNOME's Qt style with the GTK platform
+# theme make a desktop that the window is tested under. Names that every Debian release since 12
+# has.
 TEST_PACKAGES=(fonts-urw-base35 libgtest-dev libbenchmark-dev clang libclang-rt-dev xdotool xclip
                dbus dbus-bin at-spi2-core python3 python3-pyatspi desktop-file-utils appstream
-               appstream-compose lintian devscripts libx11-dev libxtst-dev x11-xkb-utils
-               clang-format shellcheck weston orca adwaita-qt6 qt6-gtk-platformtheme)
+               appstream-compose librsvg2-common lintian devscripts libx11-dev libxtst-dev x11-xkb-utils
+               clang-format shellcheck pyflakes3 weston orca adwaita-qt6 qt6-gtk-platformtheme)
 # KDE's style, which the window is tested under too: Debian builds it for Qt 6 from Debian 13
 # on; Debian 12's package of that name is for Qt 5 alone.
 grep -qx 'VERSION_ID="12"' /etc/os-release || TEST_PACKAGES+=(kde-style-breeze)
@@ -63,9 +65,10 @@ wait_for() {
 }
 
 # build PRESET: configures the preset's build folder (CMakePresets.json), then builds everything
-# in it. The presets hold every flag of the build, Debian's hardening included.
+# in it, with as many jobs as there are cores or as CMAKE_BUILD_PARALLEL_LEVEL says. The presets
+# hold every flag of the build, Debian's hardening included.
 build() {
     local preset=$1
     (cd "$ROOT" && cmake --preset "$preset" >/dev/null &&
-        cmake --build --preset "$preset" --parallel "$(nproc)")
+        cmake --build --preset "$preset" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}")
 }
