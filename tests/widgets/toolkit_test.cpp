@@ -318,6 +318,28 @@ private slots:
         QCOMPARE(form.size(), size);
     }
 
+    // The caption breaks the frame line with no face of its own: what lies
+    // behind the box shows around its letters, as around the line, whatever
+    // face the desktop gives group boxes.
+    void groupCaptionShowsWhatLiesBehindTheBox() {
+        QWidget window;
+        window.resize(200, 100);
+        QPalette behind;
+        behind.setColor(QPalette::Window, Qt::yellow);
+        window.setPalette(behind);
+        window.setAutoFillBackground(true);
+        auto* group = new TGroupBox(&window);
+        group->setTitle(QStringLiteral("Eingabe"));
+        group->setGeometry(10, 10, 150, 80);
+        QPalette own = group->palette();
+        own.setColor(QPalette::Window, Qt::white);
+        group->setPalette(own);
+        const QImage image = window.grab().toImage();
+        const QRect caption = group->CaptionRect().translated(group->pos());
+        QCOMPARE(QColor(image.pixel(caption.topLeft())), QColor(Qt::yellow));
+        QCOMPARE(QColor(image.pixel(caption.bottomRight())), QColor(Qt::yellow));
+    }
+
     // Centred on the screen, not over the main form, which owns the box.
     void informationBoxShowsEachLineCentredOnTheScreen() {
         auto& form = Application()->CreateForm<SampleForm>();
