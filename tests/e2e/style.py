@@ -102,6 +102,8 @@ def test():
     options = harness.parser(__doc__)
     options.add_argument("style", help="the style's name, as QT_STYLE_OVERRIDE takes it")
     options.add_argument("--platform-theme", help="QT_QPA_PLATFORMTHEME, the desktop's theme")
+    options.add_argument("--gtk-theme", help="GTK_THEME, GTK's theme that the GTK platform theme "
+                         "reads the controls' colours from")
     options.add_argument("--qt-window", required=True,
                          help="the form description built with Qt's own controls")
     arguments = options.parse_args()
@@ -110,6 +112,8 @@ def test():
     environment = {"QT_STYLE_OVERRIDE": arguments.style, "NO_AT_BRIDGE": "1"}
     if arguments.platform_theme:
         environment["QT_QPA_PLATFORMTHEME"] = arguments.platform_theme
+    if arguments.gtk_theme:
+        environment["GTK_THEME"] = arguments.gtk_theme
     name = f"style-{arguments.style.lower()}"
     # The desktop's settings are its own, not those of the user running the test.
     with tempfile.TemporaryDirectory(prefix="orvelkan-home-") as home, \
