@@ -7,6 +7,7 @@
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -283,12 +284,22 @@ void TEdit::KeepCaretShown() {
         scroll_ = 0;
 }
 
+void TEdit::TakeStyleTextMargins() {
+    QLineEdit probe;
+    probe.setFont(font());
+    probe.resize(size());
+    style()->polish(&probe);
+    textMargins_ = probe.textMargins();
+}
+
 QRect TEdit::ContentsRect() const {
     QStyleOptionFrame panel;
     panel.initFrom(this);
     panel.rect = rect();
     panel.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, this);
-    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    const QRect contents = style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
+                               .marginsRemoved(textMargins_);
     const int height = fontMetrics().height();
     return QRect(contents.x() + kHorizontalMargin,
                  contents.y() + (contents.height() - height + 1) / 2,
@@ -752,6 +763,7 @@ void TEdit::changeEvent(QEvent* event) {
     case QEvent::FontChange:
     case QEvent::StyleChange:
         control_.SetFont(font());
+        TakeStyleTextMargins();
         KeepCaretShown();
         update();
         break;
@@ -765,6 +777,7 @@ void TEdit::changeEvent(QEvent* event) {
 }
 
 void TEdit::resizeEvent(QResizeEvent* event) {
+    TakeStyleTextMargins();
     KeepCaretShown();
     QWidget::resizeEvent(event);
 }

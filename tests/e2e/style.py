@@ -2,11 +2,12 @@
 """The window under one of the Qt styles, held against a plain Qt window built
 from the same form description with Qt's own controls, under the same style:
 the same controls at the same places, each in the same colours of face,
-caption and frame. Where the design fixes a colour (the labels' and the
-fields' black, the heading's navy and bevel) the window keeps it on a light
-palette and takes the theme's on a dark one (theme.py and the widget tests
-check those); the group boxes draw their own frame line through the caption,
-so only their captions are held against Qt's."""
+caption and frame, its caption beginning at the same place. Where the design
+fixes a colour (the labels' and the fields' black, the heading's navy and
+bevel) the window keeps it on a light palette and takes the theme's on a dark
+one (theme.py and the widget tests check those); the group boxes draw their
+own frame line through the caption, so only their captions' colour is held
+against Qt's."""
 
 import os
 import tempfile
@@ -30,27 +31,43 @@ def frame_ring(screen, box):
             screen.area(x, y + 2, 2, height - 4) + screen.area(x + width - 2, y + 2, 2, height - 4))
 
 
-def colours(screen, role, name, box):
-    """The control's face and the inks of its caption and frame; None for a
-    part that has none."""
+def caption_left(screen, area, face, ink):
+    """How far into `area` (left, top, width, height) the caption begins: its
+    first column with a pixel at least halfway from the face to the ink; None
+    where there is no caption."""
+    x, y, width, height = area
+    halfway = (harness.contrast(ink, face) + 1) / 2
+    if halfway <= 1:
+        return None
+    return next(column for column in range(width)
+                if any(harness.contrast(pixel, face) >= halfway
+                       for pixel in screen.area(x + column, y, 1, height)))
+
+
+def looks(screen, role, name, box):
+    """The control's face, the inks of its caption and frame and where the
+    caption begins; None for a part that it has not, or that is not compared."""
     x, y, width, height = box
     whole = screen.area(*box)
     face = harness.face(whole)
     if role == "panel":  # a group box, its caption on its top edge
         caption = screen.area(x, y, width, min(height, 16))
         return {"face": face, "caption": harness.ink(caption, harness.face(caption)),
-                "frame": None}
+                "frame": None, "caption at": None}
     if role == "label" and name != harness.CAPTION:
-        return {"face": face, "caption": harness.ink(whole, face), "frame": None}
-    inner = screen.area(x + 3, y + 3, width - 6, height - 6)
-    return {"face": face, "caption": harness.ink(inner, face),
-            "frame": harness.ink(frame_ring(screen, box), face)}
+        ink = harness.ink(whole, face)
+        return {"face": face, "caption": ink, "frame": None,
+                "caption at": caption_left(screen, box, face, ink)}
+    inner = (x + 3, y + 3, width - 6, height - 6)
+    ink = harness.ink(screen.area(*inner), face)
+    return {"face": face, "caption": ink, "frame": harness.ink(frame_ring(screen, box), face),
+            "caption at": caption_left(screen, inner, face, ink)}
 
 
 def drawn(desktop, executable, environment, name):
     """Starts `executable`, writes the sides, grabs the screen and closes it
     again: each control by role, name and place in the window (the units
-    repeat), with its colours, and the window's own face."""
+    repeat), with its looks, and the window's own face."""
     desktop.tool("xdotool", "mousemove", 0, 0)  # hovering over no control
     program = desktop.start(executable, "C.UTF-8", environment=environment)
     harness.wait_for_value(program.focus, "Seite a:", f"the focus in {name}")
@@ -72,8 +89,8 @@ def drawn(desktop, executable, environment, name):
         box = child.queryComponent().getExtents(atspi.DESKTOP_COORDS)
         place = f"{box.x - left}, {box.y - top}, {box.width} x {box.height}"
         controls[f"{role} {child.name!r} at {place}"] = (
-            role, child.name, colours(screen, role, child.name, (box.x, box.y, box.width,
-                                                                  box.height)))
+            role, child.name, looks(screen, role, child.name, (box.x, box.y, box.width,
+                                                                box.height)))
     window_face = harness.face(screen.area(left, top, width, height))
     # Ended before the next window starts, so that it covers none of it.
     program.process.terminate()
@@ -94,7 +111,9 @@ def designed(role, name, dark):
     return {}
 
 
-def near(a, b):
+def near(part, a, b):
+    if part == "caption at":
+        return abs(a - b) <= 1
     return max(abs(p - q) for p, q in zip(a, b)) <= ANTIALIASING
 
 
@@ -133,9 +152,9 @@ def test():
         wrong = []
         for control, (role, control_name, shown) in sorted(program.items()):
             wanted = {**qt[control][2], **designed(role, control_name, dark)}
-            for part, colour in wanted.items():
-                if colour is not None and not near(shown[part], colour):
-                    wrong.append(f"{control}: {part} {shown[part]}, wanted {colour}")
+            for part, value in wanted.items():
+                if value is not None and not near(part, shown[part], value):
+                    wrong.append(f"{control}: {part} {shown[part]}, wanted {value}")
         if wrong:
             raise AssertionError("drawn unlike Qt's controls:\n  " + "\n  ".join(wrong))
         print(f"     {len(program)} controls drawn as Qt's")
