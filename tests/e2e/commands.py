@@ -4,6 +4,7 @@ cases: results, the error box, clearing, the about box, heavy use, keys on a
 German keyboard and closing; and the program started under other names, with
 Qt's command-line options that it must not read."""
 
+import os
 import re
 import shutil
 import tempfile
@@ -219,6 +220,46 @@ class KeyboardOption:
         context.desktop.tool("setxkbmap", "-option", self.option)
 
 
+def keys_carrying(keymap, keysyms):
+    """The keys of a keyboard map in xkbcomp's text whose symbols hold any of
+    `keysyms`."""
+    return set(re.findall(r"key (<[^>]+>) \{[^}]*\b(?:" + "|".join(keysyms) + r")\b", keymap))
+
+
+# A key's place in the modifier mapping, one line each in xkbcomp's text.
+MODIFIER_MAP = re.compile(r"modifier_map (\w+) \{ (<[^>]+>) \};")
+
+
+@dataclass
+class ModifierBits:
+    """Loads the display's keyboard map again with every key that carries one
+    of a move's keysyms on that move's modifier (Mod1 to Mod5), as another
+    keyboard configuration does: xkeyboard-config 2.48 puts Caps Lock's Hyper
+    on Mod3, where Qt sees no modifier at all."""
+
+    name: str
+    moves: tuple  # of (keysyms, modifier)
+
+    def run(self, context):
+        display = os.environ["DISPLAY"]
+        keymap = context.desktop.tool("xkbcomp", "-xkb", display, "-")
+        for keysyms, modifier in self.moves:
+            keys = keys_carrying(keymap, keysyms)
+            keymap = MODIFIER_MAP.sub(lambda line, keys=keys, modifier=modifier: (
+                f"modifier_map {modifier} {{ {line[2]} }};" if line[2] in keys else line[0]),
+                keymap)
+        with tempfile.NamedTemporaryFile("w", suffix=".xkb") as changed:
+            changed.write(keymap)
+            changed.flush()
+            context.desktop.tool("xkbcomp", "-w", "0", changed.name, display)
+        loaded = context.desktop.tool("xkbcomp", "-xkb", display, "-")
+        for keysyms, modifier in self.moves:
+            keys = keys_carrying(loaded, keysyms)
+            harness.expect_equal({found for found, key in MODIFIER_MAP.findall(loaded)
+                                  if key in keys}, {modifier},
+                                 f"the modifiers of the keys with {' or '.join(keysyms)}")
+
+
 @dataclass
 class Clear:
     name: str
@@ -298,6 +339,12 @@ GERMAN = [
          ("alt+i", "alt+x", "alt+1", "super+b", "super+shift+x"), ("3", "4", "", "", "")),
     KeyboardOption("Caps Lock as Hyper", "caps:hyper"),
     Keys("Hyper chords type nothing", ("Hyper_L+b", "Hyper_L+1"), ("3", "4", "", "", "")),
+    ModifierBits("Hyper on Mod3", ((("Hyper_L", "Hyper_R"), "Mod3"),)),
+    Keys("Hyper chords on Mod3 type nothing", ("Hyper_L+b", "Hyper_L+1"), ("3", "4", "", "", "")),
+    ModifierBits("Super on Mod3, Hyper on Mod4",
+                 ((("Super_L", "Super_R"), "Mod3"), (("Hyper_L", "Hyper_R"), "Mod4"))),
+    Keys("Super chords on Mod3 type nothing", ("super+b", "super+shift+x"),
+         ("3", "4", "", "", "")),
     Keys("Alt+Shift+A clears", ("alt+shift+a",), ("", "", "", "", "")),
     Clear("Alt+A empties all five fields"),
     Calculate("calculating after clearing names the empty side a", None, None, error=rejected("")),
