@@ -511,7 +511,10 @@ struct Stage {
         edit->setGeometry(10, 10, 120, 23);
         window.resize(140, 43);
         window.show();
-        QApplication::setActiveWindow(&window);
+        window.activateWindow();
+        // The field takes keys as the focus of an active window.
+        if (!QTest::qWaitForWindowActive(&window))
+            qFatal("The fuzzed field's window never became active");
         edit->setFocus(Qt::MouseFocusReason);
     }
 };

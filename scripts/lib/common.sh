@@ -14,10 +14,11 @@ BUILD_PACKAGES=(cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools libxcb1-d
 # What is needed to show the window where there is no display.
 VIRTUAL_DISPLAY_PACKAGES=(xvfb openbox x11-utils xdotool imagemagick dbus)
 # What the tests need beyond that; the URW fonts (which imagemagick brings too) make the font
-# setups that the tests run under.
+# setups that the tests run under, and librsvg2-common lets appstreamcli compose read the SVG
+# icon (Debian 13's appstream only recommends it). Names that every Debian release since 12 has.
 TEST_PACKAGES=(fonts-urw-base35 libgtest-dev libbenchmark-dev clang libclang-rt-dev xdotool xclip
                dbus dbus-bin at-spi2-core python3 python3-pyatspi desktop-file-utils appstream
-               appstream-compose lintian devscripts libx11-dev libxtst-dev x11-xkb-utils
+               appstream-compose librsvg2-common lintian devscripts libx11-dev libxtst-dev x11-xkb-utils
                clang-format shellcheck weston orca)
 # What the benchmarks build beyond the program: Google Benchmark, and the timers' X libraries
 # (XTest presses keys, DAMAGE reports where a window drew) and fontconfig, whose cost one times.
