@@ -52,7 +52,7 @@ class Calculate:
 
     def run(self, context):
         program = context.program
-        for name, text in (("Seite a:", self.a), ("Seite b:", self.b)):
+        for name, text in ((harness.SEITE_A, self.a), (harness.SEITE_B, self.b)):
             if text is not None:
                 program.set_field(name, text, self.paste)
         before, focus = program.field_texts(), program.focus()
@@ -67,7 +67,7 @@ class Calculate:
 
     def expect_results(self, context, before):
         program = context.program
-        wanted = dict(before, **dict(zip(("Umfang:", "Fläche:", "Diagonale:"), self.results)))
+        wanted = dict(before, **dict(zip(harness.RESULTS, self.results)))
         if wanted == before:
             raise AssertionError("the fields already hold these results: the table must change "
                                  "them for the calculation to show")
@@ -110,7 +110,7 @@ class CopyBox:
 
     def run(self, context):
         program = context.program
-        program.set_field("Seite a:", self.a)
+        program.set_field(harness.SEITE_A, self.a)
         context.desktop.key("alt+b")
         program.wait_box()
         context.desktop.key(self.key)
@@ -141,7 +141,7 @@ class MemoryGivenBack:
         program = context.program
         before = program.resident_bytes()
         for _ in range(self.times):
-            program.set_field("Seite a:", self.text, paste=True)
+            program.set_field(harness.SEITE_A, self.text, paste=True)
             context.desktop.key("alt+b")
             program.wait_box()
             context.desktop.key("Return")
@@ -175,8 +175,8 @@ class Keys:
 
     def run(self, context):
         program = context.program
-        program.set_field("Seite a:", "3")
-        program.set_field("Seite b:", "4")
+        program.set_field(harness.SEITE_A, "3")
+        program.set_field(harness.SEITE_B, "4")
         context.desktop.key(*self.keys)
         harness.wait_for_value(program.field_texts, dict(zip(harness.FIELDS, self.fields)),
                                "the fields after the keys")
@@ -192,9 +192,10 @@ class Typed:
 
     def run(self, context):
         program = context.program
-        program.set_field("Seite a:", "")
+        program.set_field(harness.SEITE_A, "")
         context.desktop.key(*self.keys)
-        harness.wait_for_value(lambda: program.text("Seite a:"), self.text, "side a after the keys")
+        harness.wait_for_value(lambda: program.text(harness.SEITE_A), self.text,
+                               "side a after the keys")
 
 
 @dataclass
@@ -275,7 +276,7 @@ class Clear:
 
 @dataclass
 class About:
-    """Opens the about box by a click on "Information", `times` times,
+    """Opens the about box by a click on its button, `times` times,
     dismissing it with the keys in turn."""
 
     name: str
@@ -287,10 +288,10 @@ class About:
         program = context.program
         before = program.field_texts()
         for opened in range(self.times):
-            program.press("Information")
+            program.press(harness.INFORMATION)
             box = program.wait_box()
             harness.expect_equal((box.caption, box.role, box.name, box.text),
-                                 ("Informationen", "alert", "Informationen",
+                                 (harness.ABOUT_CAPTION, "alert", harness.ABOUT_CAPTION,
                                   "\n".join(harness.ABOUT_LINES)), "the about box")
             context.desktop.expect_on_screen(box)
             if self.screenshot and opened == 0:
@@ -298,7 +299,7 @@ class About:
             context.desktop.key(self.keys[opened % len(self.keys)])
             program.wait_ready()
         harness.expect_equal(program.field_texts(), before, "the fields after the about box")
-        harness.expect_equal(program.focus(), "Information", "the focus")
+        harness.expect_equal(program.focus(), harness.INFORMATION, "the focus")
 
 
 GERMAN = [

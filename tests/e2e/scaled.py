@@ -10,7 +10,7 @@ from dataclasses import dataclass
 import harness
 from harness import Close
 
-# From side a, where the focus starts, to "Information".
+# From side a, where the focus starts, to the about box's button.
 TO_INFORMATION = ("Tab", "Tab", "Tab", "Tab")
 
 

@@ -105,10 +105,10 @@ def test():
         os.environ.update(HOME=home, XDG_CURRENT_DESKTOP="KDE", KDE_SESSION_VERSION="5",
                           KDE_FULL_SESSION="true")
         program = desktop.start(arguments.program, "de_DE.UTF-8")
-        program.set_field("Seite a:", "3")
-        program.set_field("Seite b:", "4")
+        program.set_field(harness.SEITE_A, "3")
+        program.set_field(harness.SEITE_B, "4")
         desktop.key("alt+b")
-        harness.wait_for_value(lambda: program.text("Diagonale:"), "5", "the results")
+        harness.wait_for_value(lambda: program.text(harness.DIAGONALE), "5", "the results")
         print(f"     {desktop.screenshot(program.window, 'theme-breeze-dark')}")
 
         screen = Screen()
