@@ -221,44 +221,38 @@ class KeyboardOption:
         context.desktop.tool("setxkbmap", "-option", self.option)
 
 
-def keys_carrying(keymap, keysyms):
-    """The keys of a keyboard map in xkbcomp's text whose symbols hold any of
-    `keysyms`."""
-    return set(re.findall(r"key (<[^>]+>) \{[^}]*\b(?:" + "|".join(keysyms) + r")\b", keymap))
-
-
-# A key's place in the modifier mapping, one line each in xkbcomp's text.
+# A key's place in the modifier mapping, one line each in xkbcomp's text of a keyboard map.
 MODIFIER_MAP = re.compile(r"modifier_map (\w+) \{ (<[^>]+>) \};")
 
 
 @dataclass
 class ModifierBits:
-    """Loads the display's keyboard map again with every key that carries one
-    of a move's keysyms on that move's modifier (Mod1 to Mod5), as another
-    keyboard configuration does: xkeyboard-config 2.48 puts Caps Lock's Hyper
-    on Mod3, where Qt sees no modifier at all."""
+    """Loads the display's keyboard map again with each move's keys on its
+    modifier (Mod1 to Mod5), as another keyboard configuration puts them:
+    xkeyboard-config 2.48 puts Caps Lock's Hyper on Mod3, where Qt sees no
+    modifier at all."""
 
     name: str
-    moves: tuple  # of (keysyms, modifier)
+    moves: tuple  # of (keys, modifier), the keys by their names in the map ("<CAPS>")
 
     def run(self, context):
         display = os.environ["DISPLAY"]
+        wanted = {key: modifier for keys, modifier in self.moves for key in keys}
         keymap = context.desktop.tool("xkbcomp", "-xkb", display, "-")
-        for keysyms, modifier in self.moves:
-            keys = keys_carrying(keymap, keysyms)
-            keymap = MODIFIER_MAP.sub(lambda line, keys=keys, modifier=modifier: (
-                f"modifier_map {modifier} {{ {line[2]} }};" if line[2] in keys else line[0]),
-                keymap)
+        # A key on no modifier (2.48's Caps Lock as Hyper) gets a line after the others.
+        last = list(MODIFIER_MAP.finditer(keymap))[-1].end()
+        unmapped = wanted.keys() - {key for _, key in MODIFIER_MAP.findall(keymap)}
+        keymap = MODIFIER_MAP.sub(
+            lambda line: f"modifier_map {wanted.get(line[2], line[1])} {{ {line[2]} }};",
+            keymap[:last] + "".join(f"\n    modifier_map {wanted[key]} {{ {key} }};"
+                                    for key in sorted(unmapped)) + keymap[last:])
         with tempfile.NamedTemporaryFile("w", suffix=".xkb") as changed:
             changed.write(keymap)
             changed.flush()
             context.desktop.tool("xkbcomp", "-w", "0", changed.name, display)
         loaded = context.desktop.tool("xkbcomp", "-xkb", display, "-")
-        for keysyms, modifier in self.moves:
-            keys = keys_carrying(loaded, keysyms)
-            harness.expect_equal({found for found, key in MODIFIER_MAP.findall(loaded)
-                                  if key in keys}, {modifier},
-                                 f"the modifiers of the keys with {' or '.join(keysyms)}")
+        harness.expect_equal({key: modifier for modifier, key in MODIFIER_MAP.findall(loaded)
+                              if key in wanted}, wanted, "the keys' modifiers")
 
 
 @dataclass
@@ -340,12 +334,9 @@ GERMAN = [
          ("alt+i", "alt+x", "alt+1", "super+b", "super+shift+x"), ("3", "4", "", "", "")),
     KeyboardOption("Caps Lock as Hyper", "caps:hyper"),
     Keys("Hyper chords type nothing", ("Hyper_L+b", "Hyper_L+1"), ("3", "4", "", "", "")),
-    ModifierBits("Hyper on Mod3", ((("Hyper_L", "Hyper_R"), "Mod3"),)),
+    # Caps Lock's Hyper and the map's own Hyper key.
+    ModifierBits("Hyper on Mod3", ((("<CAPS>", "<HYPR>"), "Mod3"),)),
     Keys("Hyper chords on Mod3 type nothing", ("Hyper_L+b", "Hyper_L+1"), ("3", "4", "", "", "")),
-    ModifierBits("Super on Mod3, Hyper on Mod4",
-                 ((("Super_L", "Super_R"), "Mod3"), (("Hyper_L", "Hyper_R"), "Mod4"))),
-    Keys("Super chords on Mod3 type nothing", ("super+b", "super+shift+x"),
-         ("3", "4", "", "", "")),
     Keys("Alt+Shift+A clears", ("alt+shift+a",), ("", "", "", "", "")),
     Clear("Alt+A empties all five fields"),
     Calculate("calculating after clearing names the empty side a", None, None, error=rejected("")),
@@ -353,6 +344,13 @@ GERMAN = [
     About("about box 15 times in a row, dismissed by Escape, Enter and Space",
           ("Escape", "Return", "space"), times=15),
     Calculate("still calculating after the about boxes", "3", "4", ("14", "12", "5")),
+    # Qt takes Super for Meta wherever it is, unless Meta has a bit of its own. Alt chords then
+    # give Meta too, until the next layout loads a whole map again.
+    ModifierBits("Meta and Hyper on Mod4, Super on Mod3",
+                 ((("<META>", "<CAPS>", "<HYPR>"), "Mod4"),
+                  (("<LWIN>", "<RWIN>", "<SUPR>"), "Mod3"))),
+    Keys("Super chords on Mod3 type nothing", ("super+b", "super+shift+x"),
+         ("3", "4", "14", "12", "5")),
     KeyboardLayout("a German keyboard", "de"),
     Typed("AltGr chords type on a German keyboard", ("ISO_Level3_Shift+q", "ISO_Level3_Shift+e"),
           "@€"),
