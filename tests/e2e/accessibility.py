@@ -77,7 +77,7 @@ CASES = [
     Heading("the heading"),
     # The focus starts in side a, which is empty.
     Alert("the error box", ("alt+b",), "orvelkan", "'' ist kein gültiger Integerwert."),
-    Alert("the about box", ("Tab", "Tab", "Tab", "Tab", "space"), harness.ABOUT_CAPTION,
+    Alert("the about box", harness.TO_INFORMATION + ("space",), harness.ABOUT_CAPTION,
           "\n".join(harness.ABOUT_LINES)),
 ]
 

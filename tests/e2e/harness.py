@@ -42,6 +42,11 @@ SIDES = (SEITE_A, SEITE_B)
 RESULTS = (UMFANG, FLAECHE, DIAGONALE)
 BERECHNEN, ABBRUCH, INFORMATION, SCHLIESSEN = BUTTONS = (
     "Berechnen", "Abbruch", "Information", "Schließen")
+# Tab goes through these and wraps, from side a, where the focus starts (the form's tabstops).
+FOCUS_ORDER = (SEITE_A, SEITE_B, BERECHNEN, ABBRUCH, INFORMATION, SCHLIESSEN, UMFANG, FLAECHE,
+               DIAGONALE)
+# The Tabs from side a to the about box's button.
+TO_INFORMATION = ("Tab",) * FOCUS_ORDER.index(INFORMATION)
 # The client area as designed, for fonts with Arial's metrics.
 DESIGNED_CLIENT_AREA = (310, 391)
 

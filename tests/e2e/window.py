@@ -8,10 +8,6 @@ from dataclasses import dataclass
 import harness
 from harness import Close, Shown
 
-# Tab goes through these and wraps; Shift+Tab goes back the same way.
-FOCUS_ORDER = (*harness.SIDES, *harness.BUTTONS, *harness.RESULTS)
-
-
 def offered(action):
     """Whether the window manager offers the action for the window."""
     return lambda context: action in context.desktop.window_property(
@@ -87,8 +83,9 @@ CASES = [
           lambda context: context.desktop.icon_size(context.program.window), (32, 32)),
     Shown("the focus at start", lambda context: context.program.focus(), harness.SEITE_A),
     Screenshot("screenshot", "window"),
-    FocusOrder("Tab order, wrapping", "Tab", FOCUS_ORDER),
-    FocusOrder("Shift+Tab order, wrapping", "shift+Tab", FOCUS_ORDER[:1] + FOCUS_ORDER[:0:-1]),
+    FocusOrder("Tab order, wrapping", "Tab", harness.FOCUS_ORDER),
+    FocusOrder("Shift+Tab order, wrapping", "shift+Tab",
+               harness.FOCUS_ORDER[:1] + harness.FOCUS_ORDER[:0:-1]),
     StaysPut("minimised and restored, it stays where it was put", (40, 30)),
     Close("Alt+F4 ends it with exit code 0", "alt+F4"),
 ]
