@@ -115,8 +115,9 @@ def test():
         x, y, _, _ = desktop.window_geometry(program.window)
         harness.expect_equal(screen.pixel(x + 4, y + 4), WINDOW_FACE, "the window's face")
         shown = texts(program)
-        # The heading, five labels, five units, five fields and four buttons.
-        harness.expect_equal(len(shown), 20, f"the texts found ({sorted(shown)})")
+        # The heading, each field with its label and unit, and the buttons.
+        harness.expect_equal(len(shown), 1 + 3 * len(harness.FIELDS) + len(harness.BUTTONS),
+                             f"the texts found ({sorted(shown)})")
         for name, area in shown.items():
             ratio, ink = ink_contrast(screen.area(*area))
             print(f"     {name}: {ratio:.1f} : 1")
