@@ -10,10 +10,6 @@ from dataclasses import dataclass
 import harness
 from harness import Close
 
-# From side a, where the focus starts, to "Information".
-TO_INFORMATION = ("Tab", "Tab", "Tab", "Tab")
-
-
 def expect_centred(desktop, window, what):
     right, down = desktop.centre_offset(window)
     print(f"     {what} {right:g} px right and {down:g} px down of the middle")
@@ -52,7 +48,7 @@ class BoxCentred:
 CASES = [
     WindowCentred("the window centred with its frame"),
     BoxCentred("the error box centred with its frame", ("alt+b",)),
-    BoxCentred("the about box centred with its frame", TO_INFORMATION + ("space",)),
+    BoxCentred("the about box centred with its frame", harness.TO_INFORMATION + ("space",)),
     Close("Alt+S ends the program with exit code 0", "alt+s"),
 ]
 
