@@ -145,7 +145,7 @@ def role(accessible):
     atspi = _atspi()
     names = {atspi.ROLE_PUSH_BUTTON: "push button", atspi.ROLE_TEXT: "text",
              atspi.ROLE_LABEL: "label", atspi.ROLE_ALERT: "alert", atspi.ROLE_DIALOG: "dialog",
-             atspi.ROLE_FRAME: "frame"}
+             atspi.ROLE_FRAME: "frame", atspi.ROLE_PANEL: "panel"}
     value = accessible.getRole()
     return names.get(value, f"role {int(value)}")
 

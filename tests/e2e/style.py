@@ -21,7 +21,7 @@ ANTIALIASING = 12
 DESIGNED_TEXT = (0, 0, 0)
 DESIGNED_HEADING = (0, 0, 128)
 # The fields the test writes into; the others stay empty.
-TYPED = {"Seite a:": "3", "Seite b:": "4"}
+TYPED = {harness.SEITE_A: "3", harness.SEITE_B: "4"}
 
 
 def frame_ring(screen, box):
@@ -70,7 +70,7 @@ def drawn(desktop, executable, environment, name):
     repeat), with its looks, and the window's own face."""
     desktop.tool("xdotool", "mousemove", 0, 0)  # hovering over no control
     program = desktop.start(executable, "C.UTF-8", environment=environment)
-    harness.wait_for_value(program.focus, "Seite a:", f"the focus in {name}")
+    harness.wait_for_value(program.focus, harness.SEITE_A, f"the focus in {name}")
     # Through the accessibility bus rather than keys: the focus stays where it is, so that no
     # style's fading of a focus frame is caught half way.
     for field, text in TYPED.items():
@@ -83,7 +83,7 @@ def drawn(desktop, executable, environment, name):
     atspi = harness._atspi()
     controls = {}
     for child in harness.descendants(program.form):
-        role = child.getRoleName()
+        role = harness.role(child)
         if role not in ("label", "text", "push button", "panel"):
             continue
         box = child.queryComponent().getExtents(atspi.DESKTOP_COORDS)
@@ -143,6 +143,9 @@ def test():
         qt, qt_face = drawn(desktop, arguments.qt_window, environment, f"{name}-qt")
 
         harness.expect_equal(sorted(program), sorted(qt), "the controls and their places")
+        names = {control_name for _, control_name, _ in program.values()}
+        harness.expect_equal(names >= {harness.CAPTION, *harness.FIELDS, *harness.BUTTONS}, True,
+                             f"the heading, fields and buttons among the controls ({names})")
         harness.expect_equal(program_face, qt_face, "the window's face")
         # The palette is dark where the window's face is darker than its text.
         group_caption = next(shown["caption"] for role, _, shown in qt.values() if role == "panel")

@@ -13,9 +13,13 @@ int main(int argc, char* argv[]) {
     Ui::TForm1 ui;
     ui.setupUi(&window);
     // The style's own colours throughout: the description's fixed ones are
-    // the program's to keep or give up.
-    for (auto* control : window.findChildren<QWidget*>())
+    // the program's to keep or give up. And no animation, as the program's
+    // fields have none: a QLineEdit's focus frame fading in (Adwaita, Breeze)
+    // would be caught half way.
+    for (auto* control : window.findChildren<QWidget*>()) {
         control->setPalette(QPalette());
+        control->setProperty("_kde_no_animations", true);
+    }
     window.setFixedSize(window.size());
     window.show();
     return application.exec();
