@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "bus_guard.h"
 
+#include "x11.h"
+
 #include <QAccessible>
 #include <QClipboard>
 #include <QDBusConnection>
@@ -8,7 +10,10 @@
 #include <QDBusVirtualObject>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QWindow>
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -19,6 +24,79 @@ const QString kObjectsPath = QStringLiteral("/org/a11y/atspi/accessible");
 int Argument(const QDBusMessage& message, int index) {
     const QList<QVariant> arguments = message.arguments();
     return index < arguments.size() ? arguments.at(index).toInt() : 0;
+}
+
+// AT-SPI's kinds of coordinates that the guard converts: the screen's, and
+// those from the top-left of the object's window.
+constexpr uint kScreenCoordinates = 0;
+constexpr uint kWindowCoordinates = 1;
+
+// Qt's bridge gives and takes coordinates in Qt's scaled pixels. On X11 a
+// screen reader, a magnifier or a tool that clicks an object's middle reads
+// them as the X server's, the screen's pixels; this converts between the two
+// for one top-level window, from where the X server has the window and the
+// ratio Qt draws it at. On Wayland there are no screen coordinates, and
+// clients expect the surface's own, as Qt gives them.
+class ScreenPixels {
+public:
+    // Nothing where Qt's coordinates are the screen's already: away from
+    // X11, and at a ratio of 1.
+    static std::optional<ScreenPixels> Of(QAccessibleInterface* target) {
+        QWindow* window = nullptr;
+        for (QAccessibleInterface* up = target; up && !window; up = up->parent())
+            window = up->window();
+        if (!window || window->devicePixelRatio() == 1.0)
+            return std::nullopt;
+        const std::optional<QPoint> drawnAt = X11ScreenPosition(window);
+        if (!drawnAt)
+            return std::nullopt;
+        return ScreenPixels(window->devicePixelRatio(), window->mapToGlobal(QPoint(0, 0)),
+                            *drawnAt);
+    }
+
+    // Each edge is rounded on its own, so none moves more than half a pixel
+    // off where Qt draws it.
+    QRect ToScreen(const QRect& scaled) const {
+        const auto x = [&](int at) { return drawnAt_.x() + Scaled(at - origin_.x()); };
+        const auto y = [&](int at) { return drawnAt_.y() + Scaled(at - origin_.y()); };
+        const int left = x(scaled.x()), top = y(scaled.y());
+        return QRect(left, top, x(scaled.x() + scaled.width()) - left,
+                     y(scaled.y() + scaled.height()) - top);
+    }
+
+    // The scaled pixel that holds the middle of the screen's pixel.
+    QPoint FromScreen(const QPoint& screen) const {
+        const auto at = [&](int pixel, int drawnAt, int origin) {
+            const double scaled = std::floor((double(pixel) - drawnAt + 0.5) / ratio_) + origin;
+            return int(std::clamp(scaled, double(INT_MIN / 2), double(INT_MAX / 2)));
+        };
+        return QPoint(at(screen.x(), drawnAt_.x(), origin_.x()),
+                      at(screen.y(), drawnAt_.y(), origin_.y()));
+    }
+
+private:
+    ScreenPixels(qreal ratio, QPoint origin, QPoint drawnAt)
+        : ratio_(ratio), origin_(origin), drawnAt_(drawnAt) {}
+
+    int Scaled(int length) const {
+        return int(
+            std::clamp(std::round(length * ratio_), double(INT_MIN / 2), double(INT_MAX / 2)));
+    }
+
+    qreal ratio_;
+    QPoint origin_;  // the window's top-left in Qt's pixels
+    QPoint drawnAt_; // and in the screen's
+};
+
+// Where window coordinates start, as Qt's bridge counts them: at the nearest
+// window or dialog the object is in, itself included; screen coordinates
+// where there is none.
+QAccessibleInterface* WindowOf(QAccessibleInterface* target) {
+    for (QAccessibleInterface* up = target; up; up = up->parent()) {
+        if (up->role() == QAccessible::Window || up->role() == QAccessible::Dialog)
+            return up;
+    }
+    return nullptr;
 }
 
 // Stands between the accessibility bus and Qt's bridge, which answers
@@ -40,6 +118,15 @@ public:
         if (!bridge_)
             return false;
         QAccessibleInterface* target = Target(message);
+        if (target) {
+            if (const std::optional<ScreenPixels> pixels = ScreenPixels::Of(target)) {
+                if (std::optional<QDBusMessage> converted =
+                        InScreenPixels(*pixels, target, message))
+                    return converted->type() == QDBusMessage::ReplyMessage
+                               ? bus.send(*converted)
+                               : bridge_->handleMessage(*converted, bus);
+            }
+        }
         if (target && message.interface() == QLatin1String("org.a11y.atspi.Text") &&
             message.member() == QLatin1String("GetRangeExtents") && target->textInterface()) {
             const int count = target->textInterface()->characterCount();
@@ -73,6 +160,95 @@ private:
         bool number = false;
         const uint id = QStringView(path).mid(kObjectsPath.size() + 1).toUInt(&number);
         return number ? QAccessible::accessibleInterface(id) : nullptr;
+    }
+
+    // A call that gives or takes coordinates, in the screen's pixels: the
+    // reply to one that the guard answers itself, or the call for Qt's bridge
+    // with its point in Qt's; nothing for any other call.
+    static std::optional<QDBusMessage> InScreenPixels(const ScreenPixels& pixels,
+                                                      QAccessibleInterface* target,
+                                                      const QDBusMessage& message) {
+        const QString interface = message.interface(), member = message.member();
+        const QList<QVariant> arguments = message.arguments();
+        const auto is = [&](const char* name, qsizetype count) {
+            return member == QLatin1String(name) && arguments.size() == count;
+        };
+        const auto kind = [&](qsizetype index) { return arguments.at(index).toUInt(); };
+        const auto convertible = [&](qsizetype index) {
+            return kind(index) == kScreenCoordinates || kind(index) == kWindowCoordinates;
+        };
+        // A rectangle of Qt's on the screen, in the screen's pixels and the
+        // coordinates asked for.
+        const auto rect = [&](const QRect& scaled, uint coordinates) {
+            QRect screen = pixels.ToScreen(scaled);
+            if (QAccessibleInterface* window = WindowOf(target);
+                window && coordinates == kWindowCoordinates)
+                screen.translate(-pixels.ToScreen(window->rect()).topLeft());
+            return screen;
+        };
+        // A point sent in, as Qt's bridge takes it: in Qt's pixels on the screen.
+        const auto point = [&](qsizetype index) {
+            QPoint screen(arguments.at(index).toInt(), arguments.at(index + 1).toInt());
+            if (QAccessibleInterface* window = WindowOf(target);
+                window && kind(index + 2) == kWindowCoordinates)
+                screen += pixels.ToScreen(window->rect()).topLeft();
+            QList<QVariant> converted = arguments;
+            const QPoint scaled = pixels.FromScreen(screen);
+            converted[index] = scaled.x();
+            converted[index + 1] = scaled.y();
+            converted[index + 2] = kScreenCoordinates;
+            QDBusMessage call = message;
+            call.setArguments(converted);
+            return call;
+        };
+        const auto four = [](const QRect& r) {
+            return QList<QVariant>{r.x(), r.y(), r.width(), r.height()};
+        };
+
+        if (interface == QLatin1String("org.a11y.atspi.Component")) {
+            if (is("GetExtents", 1) && convertible(0))
+                return message.createReply(QVariant::fromValue(rect(target->rect(), kind(0))));
+            if (is("GetPosition", 1) && convertible(0)) {
+                const QRect extents = rect(target->rect(), kind(0));
+                return message.createReply(QList<QVariant>{extents.x(), extents.y()});
+            }
+            if (is("GetSize", 0)) {
+                const QRect extents = pixels.ToScreen(target->rect());
+                return message.createReply(QList<QVariant>{extents.width(), extents.height()});
+            }
+            if (is("Contains", 3) && convertible(2))
+                return message.createReply(
+                    rect(target->rect(), kind(2))
+                        .contains(arguments.at(0).toInt(), arguments.at(1).toInt()));
+            if (is("GetAccessibleAtPoint", 3) && convertible(2))
+                return point(0);
+        }
+        QAccessibleTextInterface* text = target->textInterface();
+        if (text && interface == QLatin1String("org.a11y.atspi.Text")) {
+            if (is("GetCharacterExtents", 2) && convertible(1)) {
+                const QRect character = text->characterRect(arguments.at(0).toInt());
+                return message.createReply(
+                    four(character.isNull() ? character : rect(character, kind(1))));
+            }
+            if (is("GetRangeExtents", 3) && convertible(2)) {
+                // As Qt's bridge takes a range, its last offset included, and
+                // no further than the text goes.
+                const int count = text->characterCount();
+                const int start = std::clamp(arguments.at(0).toInt(), 0, count);
+                const int end = arguments.at(1).toInt() == -1
+                                    ? count
+                                    : std::clamp(arguments.at(1).toInt(), 0, count);
+                if (end <= start)
+                    return std::nullopt;
+                QRect range = text->characterRect(start);
+                for (int offset = start + 1; offset <= end; ++offset)
+                    range |= text->characterRect(offset);
+                return message.createReply(four(rect(range, kind(2))));
+            }
+            if (is("GetOffsetAtPoint", 3) && convertible(2))
+                return point(0);
+        }
+        return std::nullopt;
     }
 
     // An edit's success as the bus reports it; nothing for calls left to Qt.
