@@ -4,7 +4,8 @@ program while a user types "ab cd" into each side and moves by words (Ctrl+Left,
 Ctrl+Right, Home, End) in every field: after each field the program still
 answers over AT-SPI and a key still types. Orca reads the word at the caret
 after each move, the text's end included; its log is kept with the screenshots
-(orca-debug.log). Skipped where orca is not installed (tests/e2e/CMakeLists.txt)."""
+(orca-debug.log), and it is read for what Orca said of the error box: its text
+once. Skipped where orca is not installed (tests/e2e/CMakeLists.txt)."""
 
 import subprocess
 import tempfile
@@ -17,9 +18,9 @@ TEXT = "ab cd"
 
 
 def start_orca(desktop, prefs, log):
-    """Starts Orca on the desktop's buses and waits until it is on the
-    accessibility bus."""
-    desktop.spawn(["orca", "--replace", "--user-prefs", prefs, "--disable", "speech",
+    """Starts Orca on the desktop's buses, waits until it is on the
+    accessibility bus and returns its process."""
+    orca = desktop.spawn(["orca", "--replace", "--user-prefs", prefs, "--disable", "speech",
                    "--disable", "braille", "--disable", "main-window", "--disable",
                    "splash-window", "--debug-file", log],
                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -28,6 +29,7 @@ def start_orca(desktop, prefs, log):
     harness.wait_until(lambda: any(app is not None and app.name.lower() == "orca"
                                    for app in pyatspi.Registry.getDesktop(0)),
                        "Orca on the accessibility bus")
+    return orca
 
 
 class Context(harness.Context):
@@ -87,7 +89,55 @@ class MoveByWords:
             context.desktop.tool("xdotool", "keyup", "ctrl")
 
 
-CASES = [MoveByWords(name, name in ("Seite a:", "Seite b:")) for name in harness.FIELDS]
+@dataclass
+class ErrorBox:
+    """Opens the error box (Alt+B, side a holding "ab cd"), waits until Orca
+    has said its button and closes it; how often Orca said its text is read
+    once Orca has ended."""
+
+    name: str
+    log: Path
+
+    def run(self, context):
+        context.desktop.key("alt+b")
+        context.program.wait_box()
+
+        # Orca writes its log in blocks: each Shift pressed adds to it, until
+        # the block that says the box's button is out.
+        def said_the_button():
+            context.desktop.key("shift")
+            box = said_of_the_box(self.log)
+            return box and any("OK" in line for line in box)
+
+        harness.wait_until(said_the_button, "Orca to say the box's button")
+        context.desktop.key("Escape")
+        context.program.wait_ready()
+
+
+def said_of_the_box(log):
+    """What Orca said from the last time it announced an alert on; None
+    before it has."""
+    marker = "SPEECH OUTPUT: "
+    said = [line.split(marker, 1)[1] for line in log.read_text(errors="replace").splitlines()
+            if marker in line]
+    start = max((i for i, line in enumerate(said) if line.startswith("'alert")), default=None)
+    return None if start is None else said[start:]
+
+
+def expect_said_once(log, text):
+    """Orca's log, written out in full once Orca has ended, has it say the
+    error box, then its text once, then its button."""
+    box = said_of_the_box(log)
+    if box is None:
+        raise AssertionError("Orca never said the error box")
+    end = next((i for i, line in enumerate(box) if "OK" in line), len(box))
+    harness.expect_equal(sum(line.count(text) for line in box[:end + 1]), 1,
+                         f"how often Orca said {text!r} of the box in {box[:end + 1]}")
+
+
+def cases(log):
+    return [MoveByWords(name, name in ("Seite a:", "Seite b:")) for name in harness.FIELDS] + [
+        ErrorBox("the error box said by Orca", log)]
 
 
 def test():
@@ -95,9 +145,13 @@ def test():
     with tempfile.TemporaryDirectory(prefix="orvelkan-orca-") as prefs, \
             harness.Desktop(arguments.artifacts, "orca") as desktop:
         log = Path(arguments.artifacts) / "orca-debug.log"
-        start_orca(desktop, prefs, log)
+        orca = start_orca(desktop, prefs, log)
         program = desktop.start(arguments.program, "de_DE.UTF-8")
-        harness.run_cases(CASES, Context(program))
+        harness.run_cases(cases(log), Context(program))
+        orca.terminate()
+        orca.wait(timeout=harness.DEADLINE)
+        expect_said_once(log, "ist kein gültiger Integerwert")
+        print("ok   Orca said the error box's text once")
 
 
 if __name__ == "__main__":

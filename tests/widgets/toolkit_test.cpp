@@ -175,7 +175,8 @@ private slots:
             ReadAndDismissBox([&] { RunGuarded([&] { throw Exception(message.toStdString()); }); });
         QVERIFY(box.seen);
         QCOMPARE(box.text, shown);
-        QCOMPARE(box.description, shown);
+        // The label holds the whole text: a screen reader reads it once.
+        QCOMPARE(box.description, QString());
         QCOMPARE(box.title, Application()->Title());
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
@@ -378,7 +379,7 @@ private slots:
         QVERIFY(WidestLine(lines.first()) > HalfTheScreen() * 3 / 4);
         QString joined = lines.join(QString());
         QCOMPARE(joined.remove(QLatin1Char(' ')), QString(message).remove(QLatin1Char(' ')));
-        QCOMPARE(box.description, shortLine + QLatin1Char('\n') + message);
+        QCOMPARE(box.description, QString());
     }
 
     // A line narrower than half the screen shows unwrapped, also on a screen
