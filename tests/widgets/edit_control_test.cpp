@@ -278,8 +278,8 @@ private slots:
     // last character and the caret.
     void stretchHoldsTheCaretWhereASurrogatePairStandsAtItsStart() {
         TEditControl control;
-        const QString text =
-            QString(3000, QLatin1Char('1')) + QStringLiteral("😀") + QString(2047, QLatin1Char('2'));
+        const QString text = QString(3000, QLatin1Char('1')) + QStringLiteral("\U0001F600") +
+                             QString(2047, QLatin1Char('2'));
         control.SetText(text);
         QVERIFY(text.at(control.size() - 2048).isLowSurrogate());
         control.Layout();

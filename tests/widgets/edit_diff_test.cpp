@@ -77,9 +77,9 @@ const QStringList kTyped = {QStringLiteral("1"),      QStringLiteral("7"), QStri
                             QStringLiteral("Z"),      QStringLiteral(" "), QStringLiteral(","),
                             QStringLiteral("ש"),      QStringLiteral("م"), QStringLiteral("😀"),
                             QStringLiteral("\u0301"), QStringLiteral("é")};
-const QStringList kClipboard = {QStringLiteral("42"),   QStringLiteral("x y"),
-                                QStringLiteral("שלום"), QStringLiteral("1\n2"),
-                                QStringLiteral("😀"),    QString()};
+const QStringList kClipboard = {QStringLiteral("42"),         QStringLiteral("x y"),
+                                QStringLiteral("שלום"),       QStringLiteral("1\n2"),
+                                QStringLiteral("\U0001F600"), QString()};
 
 struct Key {
     Qt::Key key;
@@ -405,7 +405,10 @@ private slots:
         QVERIFY(mine == oracle);
         // With the focus, the caret too: as wide, at the same place.
         const auto focused = [](QWidget* field) {
-            QApplication::setActiveWindow(field->window());
+            field->window()->activateWindow();
+            // Activation comes back from the platform a turn of the event loop later.
+            if (!QTest::qWaitForWindowActive(field->window()))
+                return QImage();
             field->setFocus(Qt::OtherFocusReason);
             if (auto* line = qobject_cast<QLineEdit*>(field))
                 line->deselect();
@@ -414,7 +417,9 @@ private slots:
             return field->grab().toImage();
         };
         const QImage myCaret = focused(ours);
+        QVERIFY(!myCaret.isNull());
         const QImage theirFocused = focused(theirs);
+        QVERIFY(!theirFocused.isNull());
         QVERIFY(myCaret != mine);
         if (myCaret != theirFocused) {
             myCaret.save(QStringLiteral("looks-caret-TEdit.png"));
