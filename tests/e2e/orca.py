@@ -1,18 +1,23 @@
 # SPDX-License-Identifier: MIT
-"""Orca, Debian's screen reader, with speech and braille off, reading the
-program while a user types "ab cd" into each side and moves by words (Ctrl+Left,
-Ctrl+Right, Home, End) in every field: after each field the program still
-answers over AT-SPI and a key still types. Orca reads the word at the caret
-after each move, the text's end included; its log is kept with the screenshots
-(orca-debug.log), and it is read for what Orca said of the error box: its text
-once. Skipped where orca is not installed (tests/e2e/CMakeLists.txt)."""
+"""Orca, Debian's screen reader, with speech and braille off. Reading (the
+default): Orca reads the program while a user types "ab cd" into each side and
+moves by words (Ctrl+Left, Ctrl+Right, Home, End) in every field: after each
+field the program still answers over AT-SPI and a key still types. Orca reads
+the word at the caret after each move, the text's end included; its log is
+kept with the screenshots (orca-reading-debug.log), and it is read for what
+Orca said of the error box: its text once. Mouse review (mouse-review): at a
+scale of 2, Orca names the button drawn under the pointer
+(orca-mouse-review-debug.log). Skipped where orca is not installed
+(tests/e2e/CMakeLists.txt)."""
 
+import json
 import subprocess
 import tempfile
 from dataclasses import dataclass
 from pathlib import Path
 
 import harness
+import scaled
 
 TEXT = "ab cd"
 
@@ -140,11 +145,54 @@ def cases(log):
         ErrorBox("the error box said by Orca", log)]
 
 
+def review_with_the_mouse(desktop, executable, prefs, log):
+    """Orca's mouse review at a scale of 2: the pointer moved to the middle of
+    "Berechnen" as drawn (its place at scale 1 times 2, from the window's
+    top-left on the X server), Orca names the object under it "Berechnen".
+    (Orca 43 logs "Object at", 48 "Object in" the window, with the name.)
+    Orca's log is written out in blocks: the pointer goes on moving inside
+    the button, a pixel at a time, until the block that names it is out."""
+    places = scaled.places_at_scale_1(desktop, executable)
+    # Mouse review on, from Orca's start, in its preferences.
+    (Path(prefs) / "user-settings.conf").write_text(json.dumps({
+        "general": {"enableMouseReview": True}, "pronunciations": {}, "keybindings": {},
+        "profiles": {"default": {"profile": ["Default", "default"], "enableMouseReview": True,
+                                 "pronunciations": {}, "keybindings": {}}}}))
+    orca = start_orca(desktop, prefs, log)
+    program = desktop.start(executable, "de_DE.UTF-8", environment={"QT_SCALE_FACTOR": "2"})
+    edges = scaled.drawn(places.controls["Berechnen"], desktop.window_geometry(program.window), 2)
+    x, y = scaled.middle(edges)
+    moves = iter(range(10**6))
+
+    def named():
+        desktop.tool("xdotool", "mousemove", x + next(moves) % 3, y)
+        return any("MOUSE REVIEW: Object" in line and "Berechnen" in line
+                   for line in log.read_text(errors="replace").splitlines())
+
+    try:
+        harness.wait_until(named, "Orca's mouse review to name Berechnen")
+    except AssertionError:
+        orca.terminate()
+        orca.wait(timeout=harness.DEADLINE)
+        seen = [line for line in log.read_text(errors="replace").splitlines()
+                if "MOUSE REVIEW: Object" in line]
+        raise AssertionError(f"Orca's mouse review never named Berechnen at ({x}, {y}); "
+                             f"it found {seen[-3:] or 'nothing'}") from None
+    print(f"ok   Orca's mouse review names Berechnen under the pointer at ({x}, {y})")
+
+
 def test():
-    arguments = harness.parser(__doc__).parse_args()
+    options = harness.parser(__doc__)
+    options.add_argument("mode", nargs="?", choices=("reading", "mouse-review"),
+                         default="reading")
+    arguments = options.parse_args()
+    screen = (1920, 1080) if arguments.mode == "mouse-review" else (1024, 768)
     with tempfile.TemporaryDirectory(prefix="orvelkan-orca-") as prefs, \
-            harness.Desktop(arguments.artifacts, "orca") as desktop:
-        log = Path(arguments.artifacts) / "orca-debug.log"
+            harness.Desktop(arguments.artifacts, f"orca-{arguments.mode}", screen) as desktop:
+        log = Path(arguments.artifacts) / f"orca-{arguments.mode}-debug.log"
+        if arguments.mode == "mouse-review":
+            review_with_the_mouse(desktop, arguments.program, prefs, log)
+            return
         orca = start_orca(desktop, prefs, log)
         program = desktop.start(arguments.program, "de_DE.UTF-8")
         harness.run_cases(cases(log), Context(program))
