@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -99,13 +100,90 @@ QAccessibleInterface* WindowOf(QAccessibleInterface* target) {
     return nullptr;
 }
 
+// The offsets a Text or EditableText call takes. A position is one of the
+// text's ends or a place between two units, 0 to the text's length, and -1
+// stands for the end in every call; a character is a position before the
+// end. A call with an offset that is neither gets its empty answer, the same
+// in every call, and changes nothing; so Qt's bridge, which computes a range's
+// extents in a loop over every offset it is sent, is sent none beyond the text.
+enum class Offset { Position, Character };
+struct OffsetsOf {
+    const char* member;
+    qsizetype arguments; // how many the call takes
+    qsizetype first;     // where its offsets begin among them
+    qsizetype count;     // and how many there are
+    Offset names;
+};
+constexpr OffsetsOf kOffsets[] = {
+    {"GetCharacterAtOffset", 1, 0, 1, Offset::Character},
+    {"GetAttributeRun", 2, 0, 1, Offset::Character},
+    {"GetAttributes", 1, 0, 1, Offset::Character},
+    {"GetAttributeValue", 2, 0, 1, Offset::Character},
+    // The box at the end is where the caret stands there, which a magnifier
+    // follows.
+    {"GetCharacterExtents", 2, 0, 1, Offset::Position},
+    {"GetRangeExtents", 3, 0, 2, Offset::Position},
+    {"GetText", 2, 0, 2, Offset::Position},
+    {"GetTextAtOffset", 2, 0, 1, Offset::Position},
+    {"GetTextBeforeOffset", 2, 0, 1, Offset::Position},
+    {"GetTextAfterOffset", 2, 0, 1, Offset::Position},
+    {"SetCaretOffset", 1, 0, 1, Offset::Position},
+    {"SetSelection", 3, 1, 2, Offset::Position},
+    {"AddSelection", 2, 0, 2, Offset::Position},
+    {"InsertText", 3, 0, 1, Offset::Position},
+    {"DeleteText", 2, 0, 2, Offset::Position},
+    {"CutText", 2, 0, 2, Offset::Position},
+    {"CopyText", 2, 0, 2, Offset::Position},
+    {"PasteText", 1, 0, 1, Offset::Position},
+};
+
+// A call's answer where it names no text: nothing, no item, no box, and a
+// request that did not happen.
+QDBusMessage EmptyAnswer(const QDBusMessage& message) {
+    const QString member = message.member();
+    if (member == QLatin1String("GetCharacterAtOffset"))
+        return message.createReply(0);
+    if (member == QLatin1String("GetCharacterExtents") ||
+        member == QLatin1String("GetRangeExtents"))
+        return message.createReply(QList<QVariant>{0, 0, 0, 0});
+    if (member == QLatin1String("GetText") || member == QLatin1String("GetAttributeValue"))
+        return message.createReply(QString());
+    if (member.startsWith(QLatin1String("GetText")))
+        return message.createReply(QList<QVariant>{QString(), -1, -1});
+    if (member == QLatin1String("GetAttributeRun") || member == QLatin1String("GetAttributes")) {
+        QDBusArgument none;
+        none.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QString>());
+        none.endMap();
+        return message.createReply(QList<QVariant>{QVariant::fromValue(none), -1, -1});
+    }
+    return message.createReply(false);
+}
+
+// The call with -1 read as the text's end; nothing where an offset names no
+// text.
+std::optional<QDBusMessage> WithOffsetsInText(const QDBusMessage& message, int length) {
+    for (const OffsetsOf& call : kOffsets) {
+        QList<QVariant> arguments = message.arguments();
+        if (message.member() != QLatin1String(call.member) || arguments.size() != call.arguments)
+            continue;
+        for (qsizetype i = call.first; i < call.first + call.count; ++i) {
+            const int offset = arguments.at(i).toInt() == -1 ? length : arguments.at(i).toInt();
+            const int last = call.names == Offset::Character ? length - 1 : length;
+            if (offset < 0 || offset > last)
+                return std::nullopt;
+            arguments[i] = offset;
+        }
+        QDBusMessage inText = message;
+        inText.setArguments(arguments);
+        return inText;
+    }
+    return message;
+}
+
 // Stands between the accessibility bus and Qt's bridge, which answers
-// everything else. Qt's bridge computes a range's extents in a loop over
-// the offsets it is sent, however many (4·10^9 for INT_MIN..INT_MAX, and
-// INT_MAX itself never ends the loop), and answers "done" to every edit of
-// a read-only field (and pads an inserted text to any length it is sent); the
-// guard clamps the range first and answers the edits of editable texts
-// itself.
+// everything else. Qt's bridge answers "done" to every edit of a read-only
+// field (and pads an inserted text to any length it is sent): the guard
+// answers the edits of editable texts itself.
 class BusGuard : public QDBusVirtualObject {
 public:
     explicit BusGuard(QDBusVirtualObject* bridge) : QDBusVirtualObject(bridge), bridge_(bridge) {}
@@ -118,28 +196,28 @@ public:
         if (!bridge_)
             return false;
         QAccessibleInterface* target = Target(message);
-        if (target) {
-            if (const std::optional<ScreenPixels> pixels = ScreenPixels::Of(target)) {
-                if (std::optional<QDBusMessage> converted =
-                        InScreenPixels(*pixels, target, message))
-                    return converted->type() == QDBusMessage::ReplyMessage
-                               ? bus.send(*converted)
-                               : bridge_->handleMessage(*converted, bus);
-            }
+        if (!target)
+            return bridge_->handleMessage(message, bus);
+        if (target->textInterface() &&
+            (message.interface() == QLatin1String("org.a11y.atspi.Text") ||
+             message.interface() == QLatin1String("org.a11y.atspi.EditableText"))) {
+            const std::optional<QDBusMessage> inText =
+                WithOffsetsInText(message, target->textInterface()->characterCount());
+            return inText ? Handle(target, *inText, bus) : bus.send(EmptyAnswer(message));
         }
-        if (target && message.interface() == QLatin1String("org.a11y.atspi.Text") &&
-            message.member() == QLatin1String("GetRangeExtents") && target->textInterface()) {
-            const int count = target->textInterface()->characterCount();
-            QList<QVariant> arguments = message.arguments();
-            if (arguments.size() == 3) {
-                arguments[0] = std::clamp(arguments[0].toInt(), 0, count);
-                arguments[1] = std::clamp(arguments[1].toInt(), -1, count);
-                QDBusMessage clamped = message;
-                clamped.setArguments(arguments);
-                return bridge_->handleMessage(clamped, bus);
-            }
+        return Handle(target, message, bus);
+    }
+
+private:
+    bool Handle(QAccessibleInterface* target, const QDBusMessage& message,
+                const QDBusConnection& bus) {
+        if (const std::optional<ScreenPixels> pixels = ScreenPixels::Of(target)) {
+            if (std::optional<QDBusMessage> converted = InScreenPixels(*pixels, target, message))
+                return converted->type() == QDBusMessage::ReplyMessage
+                           ? bus.send(*converted)
+                           : bridge_->handleMessage(*converted, bus);
         }
-        if (target && target->editableTextInterface() && target->textInterface() &&
+        if (target->editableTextInterface() && target->textInterface() &&
             message.interface() == QLatin1String("org.a11y.atspi.EditableText")) {
             if (const std::optional<bool> done = Edit(target, message)) {
                 bus.send(message.createReply(*done));
@@ -149,7 +227,6 @@ public:
         return bridge_->handleMessage(message, bus);
     }
 
-private:
     // The object a call is for: its path ends in the interface's unique id.
     static QAccessibleInterface* Target(const QDBusMessage& message) {
         if (message.type() != QDBusMessage::MethodCallMessage)
@@ -231,13 +308,9 @@ private:
                     four(character.isNull() ? character : rect(character, kind(1))));
             }
             if (is("GetRangeExtents", 3) && convertible(2)) {
-                // As Qt's bridge takes a range, its last offset included, and
-                // no further than the text goes.
-                const int count = text->characterCount();
-                const int start = std::clamp(arguments.at(0).toInt(), 0, count);
-                const int end = arguments.at(1).toInt() == -1
-                                    ? count
-                                    : std::clamp(arguments.at(1).toInt(), 0, count);
+                // As Qt's bridge takes a range, its last offset included;
+                // both are positions in the text by now.
+                const int start = arguments.at(0).toInt(), end = arguments.at(1).toInt();
                 if (end <= start)
                     return std::nullopt;
                 QRect range = text->characterRect(start);

@@ -6,7 +6,9 @@
 // at its start. The guard answers itself the calls that Qt's bridge answers
 // wrongly or never (the edits of a read-only field; a range's extents, which
 // the bridge computes in a loop over every offset it is sent) and hands every
-// other call to the bridge. On X11 it also gives and takes every coordinate
+// other call to the bridge. It holds every text to one rule for offsets: -1
+// is the text's end, and an offset that names no text gets the empty answer
+// and changes nothing, in every call. On X11 it also gives and takes every coordinate
 // in the screen's pixels, where Qt's bridge uses Qt's scaled ones (see
 // ScreenPixels in bus_guard.cpp). Each of those faults is still in Qt 6.8.2 and
 // 6.11.2 as in 6.4.2: with the guard off, e2e.screen_reader waits for ever on
