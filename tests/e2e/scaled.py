@@ -13,6 +13,8 @@ character of a field is that character's."""
 
 from dataclasses import dataclass
 
+from gi.repository import GLib
+
 import harness
 from harness import Close
 
@@ -164,10 +166,65 @@ class BoxCentred:
         program.wait_ready()
 
 
+@dataclass
+class MenuWhereDrawn:
+    """The context menu of side a (a right click into it, Down to its first
+    item): a screen reader meets it through the focus, since no popup is
+    among the application's children. Its extents are its window on the X
+    server, each item lies inside it and is found at its own middle."""
+
+    name: str
+
+    def run(self, context):
+        program, desktop = context.program, context.desktop
+        focused = []
+
+        def heard(event):
+            if (event.host_application
+                    and event.host_application.get_process_id() == program.pid
+                    and event.detail1 == 1 and event.source.getRoleName() == "menu item"):
+                focused.append(event.source)
+
+        atspi().Registry.registerEventListener(heard, "object:state-changed:focused")
+        try:
+            x, y, width, height = extents(program.controls["Seite a:"])
+            desktop.tool("xdotool", "mousemove", x + width // 2, y + height // 2, "click", "3")
+            window = harness.wait_until(
+                lambda: next((w for w in desktop.windows_of(program.pid) if w != program.window),
+                             None), "the context menu's window")
+            desktop.key("Down")
+
+            def item():
+                context_ = GLib.MainContext.default()
+                while context_.pending():
+                    context_.iteration(False)
+                return focused[-1] if focused else None
+
+            menu = harness.wait_until(item, "the focus on the menu's first item").parent
+        finally:
+            atspi().Registry.deregisterEventListener(heard, "object:state-changed:focused")
+        left, top, width, height = desktop.window_geometry(window)
+        expect_within_a_pixel(extents(menu), (left, top, left + width, top + height), "the menu")
+        items = [child for child in harness.children(menu) if child.name]
+        for child in items:
+            place = extents(child)
+            if not harness.inside(place, (left, top, width, height)):
+                raise AssertionError(f"{child.name!r} at {place} is not inside the menu at "
+                                     f"{(left, top, width, height)}")
+            found = menu.queryComponent().getAccessibleAtPoint(
+                place[0] + place[2] // 2, place[1] + place[3] // 2, atspi().DESKTOP_COORDS)
+            harness.expect_equal(found.name if found else None, child.name,
+                                 f"the object at the middle of {child.name!r}")
+        desktop.key("Escape")
+        harness.wait_until(lambda: desktop.windows_of(program.pid) == [program.window],
+                           "the menu closed")
+
+
 def cases(places, ratio):
     return [
         WindowCentred("the window centred with its frame"),
         WhereDrawn("the controls and characters where drawn, over AT-SPI", places, ratio),
+        MenuWhereDrawn("the context menu where drawn, over AT-SPI"),
         BoxCentred("the error box centred with its frame", ("alt+b",)),
         BoxCentred("the about box centred with its frame", TO_INFORMATION + ("space",)),
         Close("Alt+S ends the program with exit code 0", "alt+s"),
