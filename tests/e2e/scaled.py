@@ -182,7 +182,7 @@ class MenuWhereDrawn:
         def heard(event):
             if (event.host_application
                     and event.host_application.get_process_id() == program.pid
-                    and event.detail1 == 1 and event.source.getRoleName() == "menu item"):
+                    and event.detail1 == 1 and event.source.getRole() == atspi().ROLE_MENU_ITEM):
                 focused.append(event.source)
 
         atspi().Registry.registerEventListener(heard, "object:state-changed:focused")
