@@ -189,10 +189,17 @@ protected:
         const QScreen* shownOn = screen();
         auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         if (shownOn && label) {
+            // A screen reader reads a box's text from its labels, and some
+            // (Orca 49 and later) only from those that take no focus: the
+            // text can still be selected with the mouse.
+            label->setFocusPolicy(Qt::NoFocus);
             setText(LaidOut(label->font(), shownOn->geometry()));
-            // A screen reader reads the label, and the description too: it
-            // holds the message only where the label shows it shortened.
-            setAccessibleDescription(ShowsWhole(text()) ? QString() : message_);
+            // A screen reader reads the label, and the description too; Orca
+            // reads no label of fewer than three words as a box's text. The
+            // description holds the message only where the label is not read
+            // or shows it shortened, so that the text is read once.
+            const bool labelRead = message_.simplified().split(u' ').size() >= 3;
+            setAccessibleDescription(labelRead && ShowsWhole(text()) ? QString() : message_);
         }
         QMessageBox::showEvent(event);
         // Qt gives a window without a title the program's name as its
