@@ -11,6 +11,7 @@ scale of 2, Orca names the button drawn under the pointer
 (tests/e2e/CMakeLists.txt)."""
 
 import json
+import re
 import subprocess
 import tempfile
 from dataclasses import dataclass
@@ -145,6 +146,27 @@ def cases(log):
         ErrorBox("the error box said by Orca", log)]
 
 
+def switch_mouse_review_on(desktop):
+    """Orca 49 and later keep mouse review off at start whatever their
+    preferences say: they are asked through their own D-Bus service."""
+    shown = desktop.tool("orca", "--version")
+    major = re.search(r"(\d+)\.\d+", shown)
+    if not major or int(major.group(1)) < 49:
+        return
+    from gi.repository import Gio, GLib
+
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+    service = "org.gnome.Orca1.Service"
+
+    def toggled():
+        bus.call_sync(service, "/org/gnome/Orca1/Service/MousePresenter",
+                      "org.gnome.Orca1.MousePresenter", "ToggleMouseReview",
+                      GLib.Variant("(b)", (False,)), None, Gio.DBusCallFlags.NONE, -1, None)
+        return True
+
+    harness.wait_until(toggled, "Orca's D-Bus service to switch mouse review on")
+
+
 def review_with_the_mouse(desktop, executable, prefs, log):
     """Orca's mouse review at a scale of 2: the pointer moved to the middle of
     "Berechnen" as drawn (its place at scale 1 times 2, from the window's
@@ -159,6 +181,7 @@ def review_with_the_mouse(desktop, executable, prefs, log):
         "profiles": {"default": {"profile": ["Default", "default"], "enableMouseReview": True,
                                  "pronunciations": {}, "keybindings": {}}}}))
     orca = start_orca(desktop, prefs, log)
+    switch_mouse_review_on(desktop)
     program = desktop.start(executable, "de_DE.UTF-8", environment={"QT_SCALE_FACTOR": "2"})
     edges = scaled.drawn(places.controls["Berechnen"], desktop.window_geometry(program.window), 2)
     x, y = scaled.middle(edges)
