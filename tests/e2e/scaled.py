@@ -118,6 +118,21 @@ class WhereDrawn:
             found = form.getAccessibleAtPoint(*middle(edges), atspi().DESKTOP_COORDS)
             harness.expect_equal(found.name if found else None, name,
                                  f"the object at the drawn middle of {name}")
+            if self.ratio == 1:
+                # Unscaled, every answer is Qt's own, and Qt 6.4 gives window
+                # extents with their far edges left in screen coordinates.
+                continue
+            # The same from the window's top-left, as Orca 48 and later ask.
+            x, y = middle(edges)
+            in_window = program.controls[name].queryComponent().getExtents(
+                atspi().WINDOW_COORDS)
+            expect_within_a_pixel((in_window.x + geometry[0], in_window.y + geometry[1],
+                                   in_window.width, in_window.height), edges,
+                                  f"{name} in window coordinates")
+            found = form.getAccessibleAtPoint(x - geometry[0], y - geometry[1],
+                                              atspi().WINDOW_COORDS)
+            harness.expect_equal(found.name if found else None, name,
+                                 f"the object at the drawn middle of {name}, in window coordinates")
         desktop.type(DIGITS)
         harness.wait_for_value(lambda: program.text("Seite a:"), DIGITS, "the digits in side a")
         text = program.controls["Seite a:"].queryText()
