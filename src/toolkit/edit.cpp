@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "edit.h"
 
+#include "keyboard.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -400,8 +402,7 @@ bool TEdit::IsTypedText(const QKeyEvent* event) {
     const QChar first = text.front();
     if (first.category() == QChar::Other_Format)
         return true;
-    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+    if (TKeyboard::ChordModifiers(event) == Qt::ControlModifier)
         return false;
     return first.isPrint() || first.category() == QChar::Other_PrivateUse ||
            (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
@@ -530,7 +531,7 @@ bool TEdit::event(QEvent* event) {
                            Key::MoveToEndOfDocument,
                            Key::SelectStartOfDocument,
                            Key::SelectEndOfDocument};
-        const auto modifiers = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+        const auto modifiers = TKeyboard::ChordModifiers(key);
         if (std::any_of(std::begin(own), std::end(own),
                         [key](Key standard) { return key->matches(standard); }) ||
             (modifiers == Qt::NoModifier && key->key() < Qt::Key_Escape))

@@ -29,3 +29,9 @@ void SetX11TextProperty(QWidget* window, xcb_atom_t property, const QString& tex
 // Where the window's client area begins in the X server's root coordinates,
 // the screen's pixels; nothing where there is no X server or no such window.
 std::optional<QPoint> X11ScreenPosition(QWindow* window);
+
+// The bits of an X key event's state (QKeyEvent::nativeModifiers() on X11)
+// that the keyboard map gives the Super and Hyper keys, on whichever of Mod1
+// to Mod5 it puts them: asked of the server once, and again after it
+// announces a new map. 0 where there is no X server.
+unsigned X11SuperHyperMask();

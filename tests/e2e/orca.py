@@ -42,14 +42,15 @@ class Context(harness.Context):
     def expect_answering(self, name):
         """The program answers AT-SPI and a typed key arrives in the field."""
         program = self.program
-        program.press("Seite b:")
-        harness.wait_for_value(program.focus, "Seite b:", f"the focus in Seite b: after {name}")
-        before = program.text("Seite b:")
+        program.press(harness.SEITE_B)
+        harness.wait_for_value(program.focus, harness.SEITE_B,
+                               f"the focus in {harness.SEITE_B} after {name}")
+        before = program.text(harness.SEITE_B)
         self.desktop.key("End", "x")
-        harness.wait_for_value(lambda: program.text("Seite b:"), before + "x",
+        harness.wait_for_value(lambda: program.text(harness.SEITE_B), before + "x",
                                f"a typed x after the moves in {name}")
         self.desktop.key("BackSpace")
-        harness.wait_for_value(lambda: program.text("Seite b:"), before, "Backspace")
+        harness.wait_for_value(lambda: program.text(harness.SEITE_B), before, "Backspace")
 
 
 @dataclass
@@ -142,7 +143,7 @@ def expect_said_once(log, text):
 
 
 def cases(log):
-    return [MoveByWords(name, name in ("Seite a:", "Seite b:")) for name in harness.FIELDS] + [
+    return [MoveByWords(name, name in harness.SIDES) for name in harness.FIELDS] + [
         ErrorBox("the error box said by Orca", log)]
 
 
@@ -183,13 +184,13 @@ def review_with_the_mouse(desktop, executable, prefs, log):
     orca = start_orca(desktop, prefs, log)
     switch_mouse_review_on(desktop)
     program = desktop.start(executable, "de_DE.UTF-8", environment={"QT_SCALE_FACTOR": "2"})
-    edges = scaled.drawn(places.controls["Berechnen"], desktop.window_geometry(program.window), 2)
+    edges = scaled.drawn(places.controls[harness.BERECHNEN], desktop.window_geometry(program.window), 2)
     x, y = scaled.middle(edges)
     moves = iter(range(10**6))
 
     def named():
         desktop.tool("xdotool", "mousemove", x + next(moves) % 3, y)
-        return any("MOUSE REVIEW: Object" in line and "Berechnen" in line
+        return any("MOUSE REVIEW: Object" in line and harness.BERECHNEN in line
                    for line in log.read_text(errors="replace").splitlines())
 
     try:

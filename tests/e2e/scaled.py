@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-"""The window and both boxes centred on the screen, frame included, to half a
+"""The window and both boxes centred on the screen, frame included, to a
 pixel, when Qt scales them: by QT_SCALE_FACTOR, or by the X resource Xft.dpi
 (the desktop's font resolution, from which Qt takes its scale). The window
 manager announces the frame in the screen's pixels, and Qt places windows at
@@ -21,15 +21,13 @@ from harness import Close
 # What side a holds while the places of its characters are compared.
 DIGITS = "3456"
 
-# From side a, where the focus starts, to "Information".
-TO_INFORMATION = ("Tab", "Tab", "Tab", "Tab")
-
 
 def expect_centred(desktop, window, what):
     right, down = desktop.centre_offset(window)
     print(f"     {what} {right:g} px right and {down:g} px down of the middle")
-    # Half a pixel is what an odd difference between the sizes leaves.
-    if abs(right) > 0.5 or abs(down) > 0.5:
+    # Half a pixel is what an odd difference between the sizes leaves, and at a scale of 1.5 Qt
+    # and its size hints round a box's width apart by a pixel, now one way, now the other.
+    if abs(right) > 1 or abs(down) > 1:
         raise AssertionError(f"{what} is {right:g} px right and {down:g} px down of the "
                              f"screen's middle, at {desktop.frame_geometry(window)} with its "
                              "frame")
@@ -65,9 +63,9 @@ def places_at_scale_1(desktop, executable):
     program = desktop.start(executable, "de_DE.UTF-8")
     try:
         desktop.type(DIGITS)
-        harness.wait_for_value(lambda: program.text("Seite a:"), DIGITS, "the digits in side a")
+        harness.wait_for_value(lambda: program.text(harness.SEITE_A), DIGITS, "the digits in side a")
         origin = desktop.window_geometry(program.window)
-        text = program.controls["Seite a:"].queryText()
+        text = program.controls[harness.SEITE_A].queryText()
         return Places(
             {name: relative(extents(control), origin) for name, control in program.controls.items()},
             [relative(tuple(text.getCharacterExtents(i, atspi().DESKTOP_COORDS)), origin)
@@ -134,8 +132,8 @@ class WhereDrawn:
             harness.expect_equal(found.name if found else None, name,
                                  f"the object at the drawn middle of {name}, in window coordinates")
         desktop.type(DIGITS)
-        harness.wait_for_value(lambda: program.text("Seite a:"), DIGITS, "the digits in side a")
-        text = program.controls["Seite a:"].queryText()
+        harness.wait_for_value(lambda: program.text(harness.SEITE_A), DIGITS, "the digits in side a")
+        text = program.controls[harness.SEITE_A].queryText()
         for offset, place in enumerate(self.places.characters):
             edges = drawn(place, geometry, self.ratio)
             expect_within_a_pixel(tuple(text.getCharacterExtents(offset, atspi().DESKTOP_COORDS)),
@@ -143,7 +141,7 @@ class WhereDrawn:
             harness.expect_equal(text.getOffsetAtPoint(*middle(edges), atspi().DESKTOP_COORDS),
                                  offset, f"the offset at the drawn middle of character {offset}")
         desktop.key("ctrl+a", "BackSpace")
-        harness.wait_for_value(lambda: program.text("Seite a:"), "", "side a emptied")
+        harness.wait_for_value(lambda: program.text(harness.SEITE_A), "", "side a emptied")
 
 
 @dataclass
@@ -202,7 +200,7 @@ class MenuWhereDrawn:
 
         atspi().Registry.registerEventListener(heard, "object:state-changed:focused")
         try:
-            x, y, width, height = extents(program.controls["Seite a:"])
+            x, y, width, height = extents(program.controls[harness.SEITE_A])
             desktop.tool("xdotool", "mousemove", x + width // 2, y + height // 2, "click", "3")
             window = harness.wait_until(
                 lambda: next((w for w in desktop.windows_of(program.pid) if w != program.window),
@@ -241,7 +239,7 @@ def cases(places, ratio):
         WhereDrawn("the controls and characters where drawn, over AT-SPI", places, ratio),
         MenuWhereDrawn("the context menu where drawn, over AT-SPI"),
         BoxCentred("the error box centred with its frame", ("alt+b",)),
-        BoxCentred("the about box centred with its frame", TO_INFORMATION + ("space",)),
+        BoxCentred("the about box centred with its frame", harness.TO_INFORMATION + ("space",)),
         Close("Alt+S ends the program with exit code 0", "alt+s"),
     ]
 

@@ -63,7 +63,7 @@ def expect_answering(context):
 
 
 def read_only(name):
-    return name in ("Umfang:", "Fläche:", "Diagonale:")
+    return name in harness.RESULTS
 
 
 def failed_unless_editable(name, before, after, answer):
@@ -85,11 +85,11 @@ class Prepare:
 
     def run(self, context):
         program = context.program
-        program.set_field("Seite a:", "3")
-        program.set_field("Seite b:", "7")
+        program.set_field(harness.SEITE_A, "3")
+        program.set_field(harness.SEITE_B, "7")
         context.desktop.key("alt+b")
-        harness.wait_for_value(lambda: program.text("Umfang:"), "20", "the results")
-        program.set_field("Seite a:", TEXT)
+        harness.wait_for_value(lambda: program.text(harness.UMFANG), "20", "the results")
+        program.set_field(harness.SEITE_A, TEXT)
 
 
 NO_BOX = (0, 0, 0, 0)
@@ -175,10 +175,10 @@ CASES = [
             expected=failed_unless_editable),
     Request("DeleteText(0, -1) on the read-only fields",
             lambda _, editable: editable.deleteText(0, -1),
-            fields=("Umfang:", "Fläche:", "Diagonale:"), expected=failed_unless_editable),
+            fields=harness.RESULTS, expected=failed_unless_editable),
     Request("CutText(0, -1) on the read-only fields",
             lambda _, editable: editable.cutText(0, -1),
-            fields=("Umfang:", "Fläche:", "Diagonale:"), expected=failed_unless_editable),
+            fields=harness.RESULTS, expected=failed_unless_editable),
     Request("PasteText(-1) on the read-only fields",
             lambda _, editable: editable.pasteText(-1),
             expected=failed_unless_editable),
@@ -201,7 +201,7 @@ CASES = [
             lambda text, editable: (editable.deleteText(0, -1), text.getText(0, -1),
                                     editable.insertText(-1, "12", 2),
                                     editable.insertText(-1, "3", 1), text.getText(0, -1)),
-            fields=("Seite b:",),
+            fields=(harness.SEITE_B,),
             expected=lambda name, before, after, answer: answer == (True, "", True, True, "123")),
 ]
 
