@@ -268,7 +268,7 @@ def start_xvfb(spawn, size, log):
     return display
 
 
-def _inside(inner, outer):
+def inside(inner, outer):
     """Whether the rectangle `inner` (left, top, width, height) lies within
     `outer`."""
     return (outer[0] <= inner[0] and outer[1] <= inner[1]
@@ -495,7 +495,7 @@ class Desktop(Session):
         frame = self.frame_geometry(box.window)
         extents = box.button("OK").queryComponent().getExtents(_atspi().DESKTOP_COORDS)
         ok = (extents.x, extents.y, extents.width, extents.height)
-        if not (_inside(frame, screen) and _inside(ok, screen)):
+        if not (inside(frame, screen) and inside(ok, screen)):
             raise AssertionError(f"the box (at {frame}) or its OK button (at {ok}) is not within "
                                  f"the screen {screen[2:]}")
 
