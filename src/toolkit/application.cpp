@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
 
+#include "bus_guard.h"
 #include "dialogs.h"
 #include "edit_accessible.h"
 #include "exception.h"
+#include "form_accessible.h"
 #include "x11.h"
 
 #include <QGuiApplication>
@@ -11,19 +13,13 @@
 #include <QLocale>
 #include <new>
 
-namespace {
-
-QString StartedAs(int argc, char** argv) {
-    return argc > 0 && argv[0] ? QString::fromLocal8Bit(argv[0]) : QString();
-}
-
-} // namespace
-
 TApplication::TApplication(int& argc, char** argv)
     : StartupMessages(argc, argv), QApplication(QtArgumentCount(), argv) {
     DisplayOpened();
-    const QString startedAs = StartedAs(argc, argv);
-    title_ = ApplicationTitleFromPath(startedAs.isEmpty() ? applicationFilePath() : startedAs);
+    // Started without a name, the program takes its file's.
+    const bool named = argc > 0 && argv[0] && *argv[0];
+    title_ = ApplicationTitleFromPath(named ? QString::fromLocal8Bit(ProgramName())
+                                            : applicationFilePath());
     // Names the program to the window system (its class hint and, on
     // Wayland, its app id); window captions stay exactly as the forms set
     // them, since no display name is set.
@@ -33,7 +29,11 @@ TApplication::TApplication(int& argc, char** argv)
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&qtTranslator_);
     ReadFormatSettings();
+    // Every accessible view of the toolkit is installed here, before the first
+    // window, and so is the guard in front of Qt's bridge that serves them.
+    InstallFormAccessible();
     TEditAccessible::Install();
+    GuardAccessibilityBus();
 }
 
 TApplication* Application() {

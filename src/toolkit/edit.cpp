@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "edit.h"
 
+#include "keyboard.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -283,12 +286,22 @@ void TEdit::KeepCaretShown() {
         scroll_ = 0;
 }
 
+void TEdit::TakeStyleTextMargins() {
+    QLineEdit probe;
+    probe.setFont(font());
+    probe.resize(size());
+    style()->polish(&probe);
+    textMargins_ = probe.textMargins();
+}
+
 QRect TEdit::ContentsRect() const {
     QStyleOptionFrame panel;
     panel.initFrom(this);
     panel.rect = rect();
     panel.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, this);
-    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    const QRect contents = style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
+                               .marginsRemoved(textMargins_);
     const int height = fontMetrics().height();
     return QRect(contents.x() + kHorizontalMargin,
                  contents.y() + (contents.height() - height + 1) / 2,
@@ -400,8 +413,7 @@ bool TEdit::IsTypedText(const QKeyEvent* event) {
     const QChar first = text.front();
     if (first.category() == QChar::Other_Format)
         return true;
-    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+    if (TKeyboard::ChordModifiers(event) == Qt::ControlModifier)
         return false;
     return first.isPrint() || first.category() == QChar::Other_PrivateUse ||
            (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
@@ -530,7 +542,7 @@ bool TEdit::event(QEvent* event) {
                            Key::MoveToEndOfDocument,
                            Key::SelectStartOfDocument,
                            Key::SelectEndOfDocument};
-        const auto modifiers = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+        const auto modifiers = TKeyboard::ChordModifiers(key);
         if (std::any_of(std::begin(own), std::end(own),
                         [key](Key standard) { return key->matches(standard); }) ||
             (modifiers == Qt::NoModifier && key->key() < Qt::Key_Escape))
@@ -752,6 +764,7 @@ void TEdit::changeEvent(QEvent* event) {
     case QEvent::FontChange:
     case QEvent::StyleChange:
         control_.SetFont(font());
+        TakeStyleTextMargins();
         KeepCaretShown();
         update();
         break;
@@ -765,6 +778,7 @@ void TEdit::changeEvent(QEvent* event) {
 }
 
 void TEdit::resizeEvent(QResizeEvent* event) {
+    TakeStyleTextMargins();
     KeepCaretShown();
     QWidget::resizeEvent(event);
 }

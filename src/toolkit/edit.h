@@ -4,6 +4,7 @@
 #include "edit_control.h"
 
 #include <QBasicTimer>
+#include <QMargins>
 #include <QMenu>
 #include <QString>
 #include <QWidget>
@@ -108,6 +109,9 @@ private:
     int CharacterAt(QPoint point) const;
 
     void KeepCaretShown();
+    // The text margins the style gives a QLineEdit of the field's size and
+    // font; some styles (Adwaita) widen them where a field has room for it.
+    void TakeStyleTextMargins();
     QRect ContentsRect() const;
     QPoint TextOrigin() const;
     int CaretWidth() const;
@@ -118,6 +122,7 @@ private:
     mutable TEditControl control_;
     bool readOnly_ = false;
     int scroll_ = 0; // the laid-out stretch's x at the left of the contents
+    QMargins textMargins_;
 
     QBasicTimer blink_;
     bool caretShown_ = false;
