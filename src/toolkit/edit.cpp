@@ -350,13 +350,18 @@ QSize TEdit::minimumSizeHint() const {
     return style()->sizeFromContents(QStyle::CT_LineEdit, &panel, contents, this);
 }
 
+std::pair<int, int> TEdit::Surrounding() const {
+    control_.Layout();
+    return {std::min(control_.StretchStart(), control_.selectionStart()),
+            std::max(control_.StretchEnd(), control_.selectionEnd())};
+}
+
 QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
-    // An input method sees the laid-out stretch as the surrounding text, and
-    // positions in it.
-    const int start = control_.StretchStart();
-    const int length = control_.StretchEnd() - start;
-    const int cursor = std::clamp(control_.cursor() - start, 0, length);
-    const int anchor = std::clamp(control_.anchor() - start, 0, length);
+    // An input method sees the surrounding text, and positions in it.
+    const auto [start, end] = Surrounding();
+    const int length = end - start;
+    const int cursor = control_.cursor() - start;
+    const int anchor = control_.anchor() - start;
     const auto caretRect = [this](int layoutPosition) {
         const QRect contents = ContentsRect();
         const qreal x = control_.Layout().lineAt(0).cursorToX(layoutPosition);
@@ -374,7 +379,7 @@ QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImFont:
         return font();
     case Qt::ImSurroundingText:
-        return control_.StretchText();
+        return control_.text().mid(start, length);
     case Qt::ImCursorPosition:
         return cursor;
     case Qt::ImAnchorPosition:
@@ -566,20 +571,27 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event) {
         event->ignore();
         return;
     }
-    const int stretchStart = control_.StretchStart();
+    const int surroundingStart = Surrounding().first;
     const QString& commit = event->commitString();
-    // Composing, like typing, replaces the selection.
-    if (hasSelectedText() &&
-        (!commit.isEmpty() || !event->preeditString().isEmpty() || event->replacementLength() > 0))
+    // Composing, like typing, replaces the selection; a replacement counts
+    // from where it stood, where the caret may not stay when what was on
+    // either side joins.
+    int cursor = control_.cursor();
+    if (hasSelectedText() && (!commit.isEmpty() || !event->preeditString().isEmpty() ||
+                              event->replacementLength() > 0)) {
+        cursor = selectionStart();
         DeleteSelection();
-    const int cursor = control_.cursor();
+    }
     const qint64 from =
         std::clamp<qint64>(qint64(cursor) + event->replacementStart(), 0, qint64(control_.size()));
     const qint64 length =
         std::clamp<qint64>(event->replacementLength(), 0, qint64(control_.size()) - from);
     control_.SetPreedit(QString(), 0, {});
+    // A commit at the caret is typing; one in place of text around it is a
+    // step of its own.
     if (!commit.isEmpty() || length > 0)
-        Change(int(from), int(length), commit, Kind::Typing);
+        Change(int(from), int(length), commit,
+               from == cursor && length == 0 ? Kind::Typing : Kind::Replacing);
 
     int preeditCursor = int(event->preeditString().size());
     caretHidden_ = false;
@@ -598,13 +610,13 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event) {
                 formats << QTextLayout::FormatRange{start, end - start, format};
         } else if (attribute.type == QInputMethodEvent::Selection) {
             // Positions in the surrounding text the input method was given.
-            const qint64 anchor = qint64(stretchStart) + attribute.start;
+            const qint64 anchor = qint64(surroundingStart) + attribute.start;
             const qint64 caret = anchor + attribute.length;
             const auto clamp = [this](qint64 position) {
                 return int(std::clamp<qint64>(position, 0, control_.size()));
             };
             const int oldCursor = control_.cursor(), oldAnchor = control_.anchor();
-            control_.SetSelection(clamp(anchor), clamp(caret));
+            control_.SetSelection(clamp(anchor), clamp(caret), false);
             Changed(oldCursor, oldAnchor, false);
         }
     }

@@ -105,6 +105,10 @@ private:
     bool HandleKey(QKeyEvent* event);
     static bool IsTypedText(const QKeyEvent* event);
     void SetPrimary() const;
+    // The text an input method is given around the caret, [start, end): the
+    // laid-out stretch, widened to the whole selection, so that the caret and
+    // the anchor both stand in it where they stand in the text.
+    std::pair<int, int> Surrounding() const;
     int CharacterAt(QPoint point) const;
 
     void KeepCaretShown();

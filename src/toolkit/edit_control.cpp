@@ -53,10 +53,10 @@ void TEditControl::MoveCursor(int position, bool select) {
         anchor_ = cursor_;
 }
 
-void TEditControl::SetSelection(int anchor, int cursor) {
+void TEditControl::SetSelection(int anchor, int cursor, bool separate) {
     anchor = ClusterStart(anchor);
     cursor = ClusterStart(cursor);
-    if (anchor != anchor_ || cursor != cursor_)
+    if (separate && (anchor != anchor_ || cursor != cursor_))
         separated_ = true;
     anchor_ = anchor;
     cursor_ = cursor;
@@ -72,7 +72,13 @@ bool TEditControl::Replace(int position, int length, const QString& text, Kind k
                last.kind != Kind::Other && position <= last.position + last.insertedLength &&
                position + length >= last.position;
     };
-    if (!separated_ && kind != Kind::Other && !undo_.empty() && joins(undo_.back())) {
+    int caret = cursor_;
+    if (kind == Kind::Replacing) {
+        cursor_ = position;
+        anchor_ = position + length;
+    }
+    if (!separated_ && kind != Kind::Other && kind != Kind::Replacing && !undo_.empty() &&
+        joins(undo_.back())) {
         Change& last = undo_.back();
         last.kind = kind;
         const int end = last.position + last.insertedLength;
@@ -86,18 +92,34 @@ bool TEditControl::Replace(int position, int length, const QString& text, Kind k
     } else {
         undo_.push_back({position, text_.mid(position, length), int(text.size()), QString(),
                          cursor_, anchor_, kind, separated_});
+        // What follows an input method's replacement joins it as it joins
+        // what the replacement did last: typing, or a removal.
+        if (kind == Kind::Replacing) {
+            undo_.back().kind = text.isEmpty() ? Kind::RemovingSelection : Kind::Typing;
+            undo_.back().separated = true;
+        }
     }
     redo_.clear();
     text_.replace(position, length, text);
     separated_ = kind == Kind::Other;
     Changed(position, length, int(text.size()));
-    cursor_ = anchor_ = AfterInserted(position + int(text.size()));
+    // An input method's removal leaves the caret in its place in the text.
+    if (kind != Kind::Replacing || !text.isEmpty())
+        caret = position;
+    else if (caret > position)
+        caret = caret >= position + length ? caret - length : position;
+    cursor_ = anchor_ = CaretAfter(caret, int(text.size()));
     return true;
 }
 
-int TEditControl::AfterInserted(int after) const {
-    // After a mark the inserted text now carries, or the low surrogate that a
-    // lone high one inserted last now pairs with.
+int TEditControl::CaretAfter(int position, int length) const {
+    // Where a removal joined what stood on either side of it, the caret goes
+    // to the start of the cluster it made; after an insertion, past a mark
+    // the inserted text now carries, or the low surrogate that a lone high
+    // one inserted last now pairs with.
+    const int after = position + length;
+    if (length == 0)
+        return ClusterStart(after);
     return IsBoundary(QTextBoundaryFinder::Grapheme, after)
                ? after
                : NextBoundary(QTextBoundaryFinder::Grapheme, after);
@@ -148,7 +170,7 @@ bool TEditControl::Redo(Undone* undone) {
     Changed(change.position, int(change.removed.size()), change.insertedLength);
     *undone = {change.position, change.removed, std::move(change.inserted)};
     change.inserted.clear();
-    cursor_ = anchor_ = AfterInserted(change.position + change.insertedLength);
+    cursor_ = anchor_ = CaretAfter(change.position, change.insertedLength);
     undo_.push_back(std::move(change));
     return true;
 }

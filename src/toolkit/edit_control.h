@@ -30,7 +30,11 @@ public:
     // How a change joins the one before it in a single step to undo, as in
     // QLineEdit: a run of typing, of Backspace or of Delete is one step, and
     // a selection's removal joins the run that follows it in its place.
-    enum class Kind { Typing, Backspacing, Deleting, RemovingSelection, Other };
+    // Replacing is an input method's replacement of text around the caret,
+    // as in QLineEdit: it starts a step, whose undo selects what it replaced,
+    // and what follows joins it as it would join typing (or a removal, where
+    // nothing was put in).
+    enum class Kind { Typing, Backspacing, Deleting, RemovingSelection, Replacing, Other };
 
     const QString& text() const noexcept { return text_; }
     int size() const noexcept { return int(text_.size()); }
@@ -45,11 +49,18 @@ public:
     QString selectedText() const;
     // Moves the caret; with `select` the anchor stays, else it follows.
     void MoveCursor(int position, bool select);
-    void SetSelection(int anchor, int cursor);
+    // An input method's selection (`separate` false) ends no step to undo, as
+    // in QLineEdit; any other does, where it moves the caret or the anchor.
+    void SetSelection(int anchor, int cursor, bool separate = true);
 
     // Replaces `length` units from `position` with `text`, joining the step
     // before it by `kind` unless the caret moved or Separate() came between
-    // (Kind::Other is always a step of its own). Returns whether the text
+    // (Kind::Other is always a step of its own, Kind::Replacing starts one).
+    // The caret goes after the new text, and after a mark or the low
+    // surrogate that the text now carries; where nothing is inserted it
+    // stays where the removed text was (an input method's removal keeps it
+    // in its place in the text), at the start of the cluster it now stands
+    // in, never after text that was not touched. Returns whether the text
     // changed.
     bool Replace(int position, int length, const QString& text, Kind kind = Kind::Other);
     // The range Replace() takes for these numbers: inside the text, no
@@ -136,8 +147,8 @@ private:
     // between the halves of a surrogate pair, and are moved past them.
     bool IsBoundary(int type, int position) const;
     bool SplitsPair(int at) const;
-    // Where the caret goes after text inserted up to `after`.
-    int AfterInserted(int after) const;
+    // Where the caret goes after `length` units were put in at `position`.
+    int CaretAfter(int position, int length) const;
     void Changed(int position, int removedLength, int insertedLength);
     void FindDirection(int from, int to);
     void Relayout();

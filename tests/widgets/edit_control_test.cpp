@@ -30,6 +30,8 @@ QList<int> Graphemes(const QString& text) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(TEditControl::Kind)
+
 class EditControlTest : public QObject {
     Q_OBJECT
 
@@ -147,6 +149,85 @@ private slots:
 
     // Typing a base letter before a mark: the caret goes after the cluster
     // they now make, never between them.
+    // Where a removal joins what stood on either side into one cluster, the
+    // caret goes to the start of that cluster, never after text that was not
+    // touched; after an input method's removal it keeps its place in the
+    // text. Redoing the removal puts it there again.
+    void removalLeavesTheCaretAtTheStartOfTheClusterItJoins_data() {
+        using Kind = TEditControl::Kind;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Devanagari conjunct, Backspace")
+            << QStringLiteral("क्षत्रिय") << 3 << 2 << 1 << Kind::Backspacing << 0;
+        QTest::newRow("Devanagari in a sentence")
+            << QStringLiteral("नमस्ते दुनिया क्षत्रिय") << 17 << 16 << 1 << Kind::Backspacing << 14;
+        QTest::newRow("emoji and a joiner")
+            << QStringLiteral("👩\u200d1😀") << 4 << 3 << 1 << Kind::Backspacing << 0;
+        QTest::newRow("letter and its accent, Delete")
+            << QStringLiteral("ax\u0301") << 1 << 1 << 1 << Kind::Deleting << 0;
+        QTest::newRow("nothing joined")
+            << QStringLiteral("abc") << 2 << 1 << 1 << Kind::Backspacing << 1;
+        QTest::newRow("input method's removal before the caret")
+            << QStringLiteral("abcdef") << 6 << 4 << 1 << Kind::Replacing << 5;
+        QTest::newRow("input method's removal after the caret")
+            << QStringLiteral("abcdef") << 2 << 3 << 2 << Kind::Replacing << 2;
+        QTest::newRow("input method's removal around the caret")
+            << QStringLiteral("abcdef") << 3 << 2 << 3 << Kind::Replacing << 2;
+    }
+    void removalLeavesTheCaretAtTheStartOfTheClusterItJoins() {
+        QFETCH(QString, text);
+        QFETCH(int, cursor);
+        QFETCH(int, position);
+        QFETCH(int, length);
+        QFETCH(TEditControl::Kind, kind);
+        QFETCH(int, expected);
+        TEditControl control;
+        control.SetText(text, cursor);
+        QVERIFY(control.Replace(position, length, QString(), kind));
+        QCOMPARE(control.cursor(), expected);
+        QCOMPARE(control.anchor(), expected);
+        TEditControl::Undone undone;
+        QVERIFY(control.Undo(&undone));
+        QVERIFY(control.Redo(&undone));
+        QCOMPARE(control.cursor(),
+                 kind == TEditControl::Kind::Replacing ? control.ClusterStart(position) : expected);
+    }
+
+    // An input method's replacement is a step of its own, whose undo selects
+    // what it replaced, as in QLineEdit; typing after it joins it.
+    void inputMethodReplacementIsAStepOfItsOwn() {
+        using Kind = TEditControl::Kind;
+        TEditControl control;
+        control.SetText(QStringLiteral("abcdef"));
+        control.Replace(3, 0, QStringLiteral("X"), Kind::Replacing);
+        QCOMPARE(control.cursor(), 4);
+        control.Replace(4, 2, QString(), Kind::Replacing);
+        QCOMPARE(control.text(), QStringLiteral("abcXf"));
+        TEditControl::Undone undone;
+        QVERIFY(control.Undo(&undone));
+        QCOMPARE(control.text(), QStringLiteral("abcXdef"));
+        QCOMPARE(control.selectedText(), QStringLiteral("de"));
+        QCOMPARE(control.cursor(), 4);
+        QVERIFY(control.Undo(&undone));
+        QCOMPARE(control.text(), QStringLiteral("abcdef"));
+        QCOMPARE(control.cursor(), 3);
+        QVERIFY(!control.isUndoAvailable());
+
+        control.SetText(QStringLiteral("abcdef"));
+        control.Replace(2, 1, QStringLiteral("X"), Kind::Replacing);
+        control.Replace(3, 0, QStringLiteral("y"), Kind::Typing);
+        QCOMPARE(control.text(), QStringLiteral("abXydef"));
+        QVERIFY(control.Undo(&undone));
+        QCOMPARE(control.text(), QStringLiteral("abcdef"));
+        QCOMPARE(control.selectedText(), QStringLiteral("c"));
+        QCOMPARE(control.cursor(), 2);
+        QVERIFY(!control.isUndoAvailable());
+    }
+
     void typingBeforeAMarkLeavesTheCaretAfterIt() {
         TEditControl control;
         control.SetText(QStringLiteral("\u0301"), 0);

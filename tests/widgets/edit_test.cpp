@@ -575,6 +575,57 @@ private slots:
         QVERIFY(edit->cursorPosition() <= edit->text().size());
     }
 
+    // Undo after an input method's replacements takes one at a time, and
+    // selects what each replaced, as QLineEdit does.
+    void inputMethodReplacementsAreUndoneOneByOne() {
+        edit->setText(QStringLiteral("abcdef"));
+        Compose(QString(), QStringLiteral("X"), {}, -3, 0);
+        Compose(QString(), QString(), {}, 0, 2);
+        QCOMPARE(edit->text(), QStringLiteral("abcXf"));
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("abcXdef"));
+        QCOMPARE(edit->selectedText(), QStringLiteral("de"));
+        QCOMPARE(edit->cursorPosition(), 4);
+
+        edit->setText(QStringLiteral("abcdef"));
+        Compose(QString(), QStringLiteral("X"), {}, -4, 1);
+        QCOMPARE(edit->cursorPosition(), 3);
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("abcdef"));
+        QCOMPARE(edit->selectedText(), QStringLiteral("c"));
+        QCOMPARE(edit->cursorPosition(), 2);
+    }
+
+    // An input method that places the caret ends no run of typing, as in
+    // QLineEdit: what is typed then is undone with the run.
+    void inputMethodSelectionEndsNoRunOfTyping() {
+        edit->setText(QString());
+        QTest::keyClicks(edit, QStringLiteral("ab"));
+        Compose(QString(), QString(), {{QInputMethodEvent::Selection, 1, 0, {}}});
+        QTest::keyClicks(edit, QStringLiteral("c"));
+        QCOMPARE(edit->text(), QStringLiteral("acb"));
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QString());
+    }
+
+    // A selection longer than the stretch laid out: the surrounding text an
+    // input method is given holds all of it, caret and anchor where they
+    // stand, and the input method's selection is read in that text.
+    void inputMethodIsToldTheWholeOfALongSelection() {
+        const QString sevens(3000, u'7');
+        edit->setText(sevens);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        const QString surrounding = edit->inputMethodQuery(Qt::ImSurroundingText).toString();
+        const int cursor = edit->inputMethodQuery(Qt::ImCursorPosition).toInt();
+        const int anchor = edit->inputMethodQuery(Qt::ImAnchorPosition).toInt();
+        QCOMPARE(surrounding.mid(std::min(cursor, anchor), std::abs(cursor - anchor)),
+                 edit->inputMethodQuery(Qt::ImCurrentSelection).toString());
+        QCOMPARE(edit->inputMethodQuery(Qt::ImAbsolutePosition).toInt() - cursor + anchor, 0);
+        Compose(QString(), QString(), {{QInputMethodEvent::Selection, anchor + 10, 5, {}}});
+        QCOMPARE(edit->selectionStart(), 10);
+        QCOMPARE(edit->selectionEnd(), 15);
+    }
+
     // An input method's selection that starts or ends inside a character
     // is moved to the character's start, beside Thai too.
     void inputMethodSelectionKeepsCharactersWhole_data() {
