@@ -509,36 +509,52 @@ bool TEdit::HandleKey(QKeyEvent* event) {
 
 bool TEdit::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
-        // Keys the field acts on are not shortcuts while it has the focus.
+        // The keys QLineEdit keeps from the window's shortcuts while it has
+        // the focus; any other goes to a shortcut first, so that a window's
+        // shortcut for, say, Ctrl+Backspace still works over a field.
         auto* key = static_cast<QKeyEvent*>(event);
         using Key = QKeySequence::StandardKey;
-        const Key own[] = {Key::Copy,
-                           Key::Paste,
-                           Key::Cut,
-                           Key::Undo,
-                           Key::Redo,
-                           Key::SelectAll,
-                           Key::Delete,
-                           Key::DeleteStartOfWord,
-                           Key::DeleteEndOfWord,
-                           Key::DeleteEndOfLine,
-                           Key::DeleteCompleteLine,
-                           Key::MoveToNextWord,
-                           Key::MoveToPreviousWord,
-                           Key::SelectNextWord,
-                           Key::SelectPreviousWord,
-                           Key::MoveToStartOfLine,
-                           Key::MoveToEndOfLine,
-                           Key::SelectStartOfLine,
-                           Key::SelectEndOfLine,
-                           Key::MoveToStartOfDocument,
-                           Key::MoveToEndOfDocument,
-                           Key::SelectStartOfDocument,
-                           Key::SelectEndOfDocument};
-        const auto modifiers = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-        if (std::any_of(std::begin(own), std::end(own),
-                        [key](Key standard) { return key->matches(standard); }) ||
-            (modifiers == Qt::NoModifier && key->key() < Qt::Key_Escape))
+        const Key always[] = {Key::Copy,
+                              Key::SelectAll,
+                              Key::MoveToNextWord,
+                              Key::MoveToPreviousWord,
+                              Key::SelectNextWord,
+                              Key::SelectPreviousWord,
+                              Key::MoveToStartOfLine,
+                              Key::MoveToEndOfLine,
+                              Key::SelectStartOfLine,
+                              Key::SelectEndOfLine,
+                              Key::MoveToStartOfBlock,
+                              Key::MoveToEndOfBlock,
+                              Key::SelectStartOfBlock,
+                              Key::SelectEndOfBlock,
+                              Key::MoveToStartOfDocument,
+                              Key::MoveToEndOfDocument,
+                              Key::SelectStartOfDocument,
+                              Key::SelectEndOfDocument};
+        const Key editing[] = {Key::Paste, Key::Cut, Key::Undo, Key::Redo, Key::DeleteCompleteLine};
+        const auto matches = [key](const auto& keys) {
+            return std::any_of(std::begin(keys), std::end(keys),
+                               [key](Key standard) { return key->matches(standard); });
+        };
+        const Qt::KeyboardModifiers modifiers = key->modifiers();
+        const bool plain = modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier ||
+                           modifiers == Qt::KeypadModifier;
+        const auto kept = [this](int pressed) {
+            switch (pressed) {
+            case Qt::Key_Home:
+            case Qt::Key_End:
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+                return true;
+            case Qt::Key_Backspace:
+            case Qt::Key_Delete:
+                return !readOnly_;
+            default:
+                return !readOnly_ && pressed < Qt::Key_Escape;
+            }
+        };
+        if (matches(always) || (!readOnly_ && matches(editing)) || (plain && kept(key->key())))
             key->accept();
     } else if (event->type() == QEvent::Timer &&
                static_cast<QTimerEvent*>(event)->timerId() == tripleClick_.timerId()) {
@@ -628,21 +644,25 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void TEdit::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
+    if (event->button() == Qt::RightButton) {
         event->ignore();
         return;
     }
     CommitPreedit();
     const QPoint at = event->position().toPoint();
+    const bool left = event->button() == Qt::LeftButton;
+    selectingByMouse_ = left;
+    // As QLineEdit: every press inside the double-click interval after a
+    // double click selects all, the fourth as the third, the middle button's
+    // too, and a drag from there selects on from the start.
     if (tripleClick_.isActive() &&
         (at - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
-        tripleClick_.stop();
         selectAll();
         SetPrimary();
         return;
     }
+    // The middle button places the caret too, in a read-only field as well.
     Move(PositionAt(at), event->modifiers() & Qt::ShiftModifier);
-    selectingByMouse_ = true;
 }
 
 void TEdit::mouseMoveEvent(QMouseEvent* event) {

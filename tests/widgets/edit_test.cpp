@@ -417,14 +417,40 @@ private slots:
         QVERIFY(edit->CharacterRect(0).x() < edit->width() / 4);
     }
 
+    // A third press, and a fourth, inside the double-click interval select all.
     void tripleClickSelectsAll() {
         edit->setText(QStringLiteral("12 34 56"));
         const QPoint at(8, edit->height() / 2);
         QTest::mouseDClick(edit, Qt::LeftButton, {}, at);
         QCOMPARE(edit->selectedText(), QStringLiteral("12"));
-        QTest::mousePress(edit, Qt::LeftButton, {}, at);
-        QTest::mouseRelease(edit, Qt::LeftButton, {}, at);
-        QCOMPARE(edit->selectedText(), QStringLiteral("12 34 56"));
+        for (int press = 3; press <= 4; ++press) {
+            QTest::mousePress(edit, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(edit, Qt::LeftButton, {}, at);
+            QCOMPARE(edit->selectedText(), QStringLiteral("12 34 56"));
+        }
+    }
+
+    // The middle button places the caret and drops the selection, in a
+    // read-only field too, as in QLineEdit.
+    void middleClickPlacesTheCaret() {
+        edit->setText(QStringLiteral("12 34 56"));
+        edit->setReadOnly(true);
+        edit->selectAll();
+        QTest::mouseClick(edit, Qt::MiddleButton, {}, QPoint(4, edit->height() / 2));
+        QVERIFY(!edit->hasSelectedText());
+        QCOMPARE(edit->cursorPosition(), 0);
+    }
+
+    // Backspace that joins a conjunct leaves the caret at the start of the
+    // cluster it now stands in, so that typing goes before untouched text.
+    void backspaceInDevanagariKeepsTheCaretBeforeWhatItJoins() {
+        edit->setText(QStringLiteral("क्षत्रिय"));
+        edit->setCursorPosition(3);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), QStringLiteral("क्त्रिय"));
+        QCOMPARE(edit->cursorPosition(), 0);
+        QTest::keyClicks(edit, QStringLiteral("x"));
+        QCOMPARE(edit->text(), QStringLiteral("xक्त्रिय"));
     }
 
     // Double click takes Unicode's word: a number with its separators is one.
