@@ -29,6 +29,12 @@
 #include <QTextBoundaryFinder>
 #include <QTextCharFormat>
 #include <fuzzer/FuzzedDataProvider.h>
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define ORVELKAN_CHECKS_LEAKS 1
+#include <sanitizer/lsan_interface.h>
+#endif
+#endif
 
 #include <algorithm>
 #include <array>
@@ -511,7 +517,10 @@ struct Stage {
         edit->setGeometry(10, 10, 120, 23);
         window.resize(140, 43);
         window.show();
-        QApplication::setActiveWindow(&window);
+        window.activateWindow();
+        // The field takes keys as the focus of an active window.
+        if (!QTest::qWaitForWindowActive(&window))
+            qFatal("The fuzzed field's window never became active");
         edit->setFocus(Qt::MouseFocusReason);
     }
 };
@@ -555,6 +564,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     std::atexit([] {
         std::fprintf(stderr, "edit_fuzz: %llu steps, the longest %lld ms\n", steps,
                      static_cast<long long>(longestStepMs));
+#if ORVELKAN_CHECKS_LEAKS
+        // Leaks are looked for now, while Qt's caches (its fonts' among them, since Qt 6.11)
+        // are still held by the statics that are destroyed after this handler.
+        __lsan_do_leak_check();
+#endif
     });
     return 0;
 }

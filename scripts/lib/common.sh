@@ -14,11 +14,12 @@ BUILD_PACKAGES=(cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools libxcb1-d
 # What is needed to show the window where there is no display.
 VIRTUAL_DISPLAY_PACKAGES=(xvfb openbox x11-utils xdotool imagemagick dbus)
 # What the tests need beyond that; the URW fonts (which imagemagick brings too) make the font
-# setups that the tests run under.
+# setups that the tests run under, and librsvg2-common lets appstreamcli compose read the SVG
+# icon (Debian 13's appstream only recommends it). Names that every Debian release since 12 has.
 TEST_PACKAGES=(fonts-urw-base35 libgtest-dev libbenchmark-dev clang libclang-rt-dev xdotool xclip
                dbus dbus-bin at-spi2-core python3 python3-pyatspi desktop-file-utils appstream
-               appstream-compose lintian devscripts libx11-dev libxtst-dev x11-xkb-utils
-               clang-format shellcheck weston orca)
+               appstream-compose librsvg2-common lintian devscripts libx11-dev libxtst-dev x11-xkb-utils
+               clang-format shellcheck pyflakes3 weston orca)
 # What the benchmarks build beyond the program: Google Benchmark, and the timers' X libraries
 # (XTest presses keys, DAMAGE reports where a window drew) and fontconfig, whose cost one times.
 BENCH_PACKAGES=(libgtest-dev libbenchmark-dev libx11-dev libxtst-dev libxdamage-dev libfontconfig-dev)
@@ -59,9 +60,10 @@ wait_for() {
 }
 
 # build PRESET: configures the preset's build folder (CMakePresets.json), then builds everything
-# in it. The presets hold every flag of the build, Debian's hardening included.
+# in it, with as many jobs as there are cores or as CMAKE_BUILD_PARALLEL_LEVEL says. The presets
+# hold every flag of the build, Debian's hardening included.
 build() {
     local preset=$1
     (cd "$ROOT" && cmake --preset "$preset" >/dev/null &&
-        cmake --build --preset "$preset" --parallel "$(nproc)")
+        cmake --build --preset "$preset" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}")
 }

@@ -44,20 +44,65 @@ std::optional<QMargins> AnnouncedFrame(QWidget* window) {
     return frame;
 }
 
+// The window's client area and its screen, in the screen's pixels, as the X server has them.
+struct NativeGeometry {
+    QRect client;
+    QRect screen;
+};
+
+std::optional<NativeGeometry> NativeGeometryOf(QWidget* window) {
+    xcb_connection_t* connection = X11Connection();
+    xcb_get_geometry_reply_t* client =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window->winId()), nullptr);
+    xcb_get_geometry_reply_t* root =
+        client ? xcb_get_geometry_reply(connection, xcb_get_geometry(connection, client->root),
+                                        nullptr)
+               : nullptr;
+    std::optional<NativeGeometry> geometry;
+    if (client && root) {
+        // Qt keeps a screen's corner in the screen's pixels and divides only its size, rounded,
+        // by the scale; the X server's is exact where the screen is its only one.
+        const QScreen* screen = window->screen();
+        const QRect logical = screen->geometry();
+        const QRect screenArea =
+            QGuiApplication::screens().size() == 1
+                ? QRect(0, 0, root->width, root->height)
+                : QRect(logical.topLeft(),
+                        (QSizeF(logical.size()) * screen->devicePixelRatio()).toSize());
+        geometry = NativeGeometry{QRect(0, 0, client->width, client->height), screenArea};
+    }
+    std::free(root);
+    std::free(client);
+    return geometry;
+}
+
 // Places the window's client area so that its announced frame is centred.
 // Qt's own idea of the frame lags behind while the window manager frames the
 // window (a frame 1 pixel square, or none at the frame's place), and a move by
 // it then lands off the centre, even off the screen.
 bool CentreInAnnouncedFrame(QWidget* window) {
     const std::optional<QMargins> frame = AnnouncedFrame(window);
-    if (!frame)
+    const std::optional<NativeGeometry> native = frame ? NativeGeometryOf(window) : std::nullopt;
+    if (!native)
         return false;
-    // The window is placed in Qt's pixels, which are larger when Qt scales.
-    const QMarginsF scaled = QMarginsF(*frame) / window->devicePixelRatio();
-    const QPointF frameTopLeft =
-        CentredFramePosition(window, QSizeF(window->size()).grownBy(scaled));
+    const QSize frameSize = native->client.size().grownBy(*frame);
+    const QRect& screenArea = native->screen;
+    const QPoint topLeft(std::max(screenArea.left() + (screenArea.width() - frameSize.width()) / 2,
+                                  screenArea.left()) +
+                             frame->left(),
+                         std::max(screenArea.top() + (screenArea.height() - frameSize.height()) / 2,
+                                  screenArea.top()) +
+                             frame->top());
+    // Qt places a window at whole pixels of its own, 1.5 of the screen's apart at a scale of
+    // 1.5, too coarse to centre to a pixel: it is told the place it rounds to, and the X server
+    // the exact one, after it.
     window->setGeometry(
-        QRect((frameTopLeft + QPointF(scaled.left(), scaled.top())).toPoint(), window->size()));
+        QRect((QPointF(topLeft) / window->devicePixelRatio()).toPoint(), window->size()));
+    const uint32_t place[] = {uint32_t(topLeft.x()), uint32_t(topLeft.y())};
+    xcb_connection_t* connection = X11Connection();
+    xcb_configure_window(connection, window->winId(), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                         place);
+    xcb_flush(connection);
     return true;
 }
 

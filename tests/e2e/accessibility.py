@@ -19,7 +19,7 @@ class Control:
 
     def run(self, context):
         control = context.program.controls[self.name]
-        found = (control.getRoleName(), control.description,
+        found = (harness.role(control), control.description,
                  "read only" in harness.states(control), "focusable" in harness.states(control))
         harness.expect_equal(found, (self.role, self.description, self.read_only, True),
                              f"{self.name}: role, description, read-only and focusable")
@@ -38,7 +38,7 @@ class Heading:
 
     def run(self, context):
         labels = [child.name for child in harness.descendants(context.program.form)
-                  if child.getRoleName() == "label"]
+                  if harness.role(child) == "label"]
         harness.expect_equal(labels[0], harness.CAPTION, f"{self.name} among labels {labels}")
 
 
@@ -57,7 +57,7 @@ class Alert:
         box = context.program.wait_box()
         buttons = [(child.name, "focused" in harness.states(child))
                    for child in harness.descendants(box.accessible)
-                   if child.getRoleName() == "push button"]
+                   if harness.role(child) == "push button"]
         harness.expect_equal((box.role, box.name, box.text, buttons),
                              ("alert", self.box_name, self.text, [("OK", True)]), self.name)
         context.desktop.key("Escape")
@@ -86,7 +86,7 @@ def test():
     arguments = harness.parser(__doc__).parse_args()
     with harness.Desktop(arguments.artifacts, "accessibility") as desktop:
         program = desktop.start(arguments.program, "de_DE.UTF-8")
-        harness.expect_equal((program.form.getRoleName(), program.form.name), ("frame", harness.CAPTION),
+        harness.expect_equal((harness.role(program.form), program.form.name), ("frame", harness.CAPTION),
                              "the window's accessible role and name")
         harness.run_cases(CASES, harness.Context(program))
 

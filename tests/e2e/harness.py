@@ -125,6 +125,18 @@ def descendants(accessible):
         yield from descendants(child)
 
 
+def role(accessible):
+    """The accessible's role, named as the tests name it. It is told by its
+    value: AT-SPI's own names for roles change between its releases (2.56
+    names a push button "button")."""
+    atspi = _atspi()
+    names = {atspi.ROLE_PUSH_BUTTON: "push button", atspi.ROLE_TEXT: "text",
+             atspi.ROLE_LABEL: "label", atspi.ROLE_ALERT: "alert", atspi.ROLE_DIALOG: "dialog",
+             atspi.ROLE_FRAME: "frame"}
+    value = accessible.getRole()
+    return names.get(value, f"role {int(value)}")
+
+
 def states(accessible):
     atspi = _atspi()
     return {atspi.stateToString(state) for state in accessible.getState().getStates()}
@@ -495,7 +507,7 @@ class Box:
 
     def button(self, name):
         return next(child for child in descendants(self.accessible)
-                    if child.getRoleName() == "push button" and child.name == name)
+                    if role(child) == "push button" and child.name == name)
 
 
 class AccessibleProgram:
@@ -533,7 +545,7 @@ class AccessibleProgram:
 
     def _find_controls(self):
         controls = {child.name: child for child in descendants(self.form)
-                    if child.getRoleName() in ("text", "push button")}
+                    if role(child) in ("text", "push button")}
         return controls if set(FIELDS + BUTTONS) <= controls.keys() else None
 
     def text(self, name):
@@ -549,7 +561,7 @@ class AccessibleProgram:
     def boxes(self):
         self._running()
         return [child for child in children(self.app)
-                if child.getRoleName() in ("alert", "dialog")]
+                if role(child) in ("alert", "dialog")]
 
 
 class Program(AccessibleProgram):
@@ -622,9 +634,9 @@ class Program(AccessibleProgram):
 
         accessible, window = wait_until(up, "a message box with the keyboard focus")
         labels = [child.name for child in descendants(accessible)
-                  if child.getRoleName() == "label" and child.name]
+                  if role(child) == "label" and child.name]
         return Box(window, self.desktop.window_property(window, "_NET_WM_NAME"),
-                   accessible.getRoleName(), accessible.name, "\n".join(labels), accessible)
+                   role(accessible), accessible.name, "\n".join(labels), accessible)
 
     def resident_bytes(self):
         """The program's resident memory, as the kernel counts it."""

@@ -1,9 +1,9 @@
 # SPDX-License-Identifier: MIT
-"""The window and both boxes centred on the screen, frame included, to a pixel,
-when Qt scales them: by QT_SCALE_FACTOR, or by the X resource Xft.dpi (the
-desktop's font resolution, from which Qt takes its scale). The window manager
-announces the frame in the screen's pixels, the program places its windows in
-Qt's scaled ones."""
+"""The window and both boxes centred on the screen, frame included, to half a
+pixel, when Qt scales them: by QT_SCALE_FACTOR, or by the X resource Xft.dpi
+(the desktop's font resolution, from which Qt takes its scale). The window
+manager announces the frame in the screen's pixels, and Qt places windows at
+whole pixels of its own, which at a scale of 1.5 are too coarse for that."""
 
 from dataclasses import dataclass
 
@@ -17,7 +17,8 @@ TO_INFORMATION = ("Tab", "Tab", "Tab", "Tab")
 def expect_centred(desktop, window, what):
     right, down = desktop.centre_offset(window)
     print(f"     {what} {right:g} px right and {down:g} px down of the middle")
-    if abs(right) > 1 or abs(down) > 1:
+    # Half a pixel is what an odd difference between the sizes leaves.
+    if abs(right) > 0.5 or abs(down) > 0.5:
         raise AssertionError(f"{what} is {right:g} px right and {down:g} px down of the "
                              f"screen's middle, at {desktop.frame_geometry(window)} with its "
                              "frame")

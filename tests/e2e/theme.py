@@ -85,11 +85,11 @@ def texts(program):
     atspi = harness._atspi()
     found = {}
     for child in harness.descendants(program.form):
-        if child.getRoleName() in ("label", "text", "push button") and child.name:
+        if harness.role(child) in ("label", "text", "push button") and child.name:
             box = child.queryComponent().getExtents(atspi.DESKTOP_COORDS)
-            inset = 0 if child.getRoleName() == "label" and child.name != harness.CAPTION else 3
+            inset = 0 if harness.role(child) == "label" and child.name != harness.CAPTION else 3
             # The units repeat: each is told by where it is.
-            name = f"{child.getRoleName()} {child.name!r} at {box.x}, {box.y}"
+            name = f"{harness.role(child)} {child.name!r} at {box.x}, {box.y}"
             found[name] = (box.x + inset, box.y + inset, box.width - 2 * inset,
                            box.height - 2 * inset)
     return found

@@ -12,6 +12,7 @@ start, the results of a calculation, and the error box."""
 
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 from dataclasses import dataclass
@@ -88,7 +89,8 @@ class Compositor(harness.Session):
                            capture_output=True, timeout=harness.DEADLINE)
             shot = next(Path(folder).glob("*.png"))
             path = self.artifacts / f"wayland-{self.backend}-{name}.png"
-            shot.replace(path)
+            # The runtime folder may be on another file system (a tmpfs /tmp).
+            shutil.move(shot, path)
         return path
 
 
@@ -129,12 +131,12 @@ def error_box(context):
     press(program.controls["Berechnen"])
     box = harness.wait_until(lambda: len(program.boxes()) == 1 and program.boxes()[0],
                              "the error box")
-    shown = (box.getRoleName(), box.name,
+    shown = (harness.role(box), box.name,
              [child.name for child in harness.descendants(box)
-              if child.getRoleName() == "label" and child.name])
+              if harness.role(child) == "label" and child.name])
     print(f"     {context.compositor.screenshot('error-box')}")
     ok = next(child for child in harness.descendants(box)
-              if child.getRoleName() == "push button")
+              if harness.role(child) == "push button")
     shown += (ok.name,)
     press(ok)
     harness.wait_until(lambda: not program.boxes(), "the error box to close")
@@ -161,7 +163,7 @@ CASES = [
           lambda context: context.compositor.requests("set_title"), [harness.CAPTION]),
     Shown("the window's app id, as the compositor got it",
           lambda context: context.compositor.requests("set_app_id"), [APP_ID]),
-    Shown("the accessible window", lambda context: (context.program.form.getRoleName(),
+    Shown("the accessible window", lambda context: (harness.role(context.program.form),
                                                    context.program.form.name),
           ("frame", harness.CAPTION)),
     Shown(FOCUS,

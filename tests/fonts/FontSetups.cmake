@@ -22,16 +22,22 @@ function(orvelkan_font_setup name)
     file(REMOVE_RECURSE ${folder})
     file(MAKE_DIRECTORY ${folder})
     foreach(family IN LISTS ARGN)
-        execute_process(COMMAND ${ORVELKAN_FC_LIST} -f "%{file}\\n" "${family}"
-                        OUTPUT_VARIABLE files OUTPUT_STRIP_TRAILING_WHITESPACE)
+        # The family's OpenType and TrueType faces alone: URW's come as Type 1 copies too
+        # (.t1, .pfb), each face in several files of other metrics, of which fontconfig would
+        # pick whichever it lists first, and that order follows the folder's path.
+        set(files "")
+        foreach(format TrueType CFF)
+            execute_process(COMMAND ${ORVELKAN_FC_LIST} -f "%{file}\\n" "${family}:fontformat=${format}"
+                            OUTPUT_VARIABLE listed OUTPUT_STRIP_TRAILING_WHITESPACE)
+            string(REPLACE "\n" ";" listed "${listed}")
+            list(APPEND files ${listed})
+        endforeach()
         if(files STREQUAL "")
             set(ORVELKAN_FONTS_${name}_MISSING "the font family ${family}" PARENT_SCOPE)
             return()
         endif()
-        string(REPLACE "\n" ";" files "${files}")
         foreach(file IN LISTS files)
-            # The same file name may come from two folders (a Type 1 font and
-            # its X11 copy, say).
+            # The same file name may come from two folders.
             cmake_path(GET file PARENT_PATH from)
             string(MAKE_C_IDENTIFIER "${from}" prefix)
             cmake_path(GET file FILENAME file_name)

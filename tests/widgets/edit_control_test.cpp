@@ -165,8 +165,8 @@ private slots:
             << QStringLiteral("क्षत्रिय") << 3 << 2 << 1 << Kind::Backspacing << 0;
         QTest::newRow("Devanagari in a sentence")
             << QStringLiteral("नमस्ते दुनिया क्षत्रिय") << 17 << 16 << 1 << Kind::Backspacing << 14;
-        QTest::newRow("emoji and a joiner")
-            << QStringLiteral("👩\u200d1😀") << 4 << 3 << 1 << Kind::Backspacing << 0;
+        QTest::newRow("emoji and a joiner") << QStringLiteral("\U0001F469\u200d1\U0001F600") << 4
+                                            << 3 << 1 << Kind::Backspacing << 0;
         QTest::newRow("letter and its accent, Delete")
             << QStringLiteral("ax\u0301") << 1 << 1 << 1 << Kind::Deleting << 0;
         QTest::newRow("nothing joined")
@@ -359,8 +359,8 @@ private slots:
     // last character and the caret.
     void stretchHoldsTheCaretWhereASurrogatePairStandsAtItsStart() {
         TEditControl control;
-        const QString text =
-            QString(3000, QLatin1Char('1')) + QStringLiteral("😀") + QString(2047, QLatin1Char('2'));
+        const QString text = QString(3000, QLatin1Char('1')) + QStringLiteral("\U0001F600") +
+                             QString(2047, QLatin1Char('2'));
         control.SetText(text);
         QVERIFY(text.at(control.size() - 2048).isLowSurrogate());
         control.Layout();

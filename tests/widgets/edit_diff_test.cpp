@@ -98,7 +98,8 @@ const std::vector<Text> kTexts = {
     {"mixed", QStringLiteral("abc שלום 123 مرحبا x"), false},
     {"emoji", QStringLiteral("1😀2 🎉 👨\u200d👩\u200d👧 🇩🇪"), false},
     {"combining marks", QStringLiteral("e\u0301a\u0308 ١e\u0301 n\u0303"), false},
-    {"joined emoji", QStringLiteral("👩\u200d1😀 👩\u200d😀"), false},
+    {"joined emoji", QStringLiteral("\U0001F469\u200d1\U0001F600 \U0001F469\u200d\U0001F600"),
+     false},
     {"Devanagari", QStringLiteral("नमस्ते दुनिया क्षत्रिय"), false},
     {"Devanagari beside Thai", QStringLiteral("क्षत्रिय สวัสดีครับ 12"), false},
     {"Bengali and Tamil", QStringLiteral("ক্ষমা বাংলা க்ஷ தமிழ்"), false},
@@ -109,16 +110,18 @@ const std::vector<Text> kTexts = {
 
 // What a user types: digits, letters of three scripts, blanks, an emoji, a mark.
 const QStringList kTyped = {
-    QStringLiteral("1"), QStringLiteral("7"),      QStringLiteral("a"), QStringLiteral("Z"),
-    QStringLiteral(" "), QStringLiteral(","),      QStringLiteral("ש"), QStringLiteral("م"),
-    QStringLiteral("😀"), QStringLiteral("\u0301"), QStringLiteral("é"), QStringLiteral("क"),
-    QStringLiteral("ष"), QStringLiteral("\u094d"), QStringLiteral("ส"), QStringLiteral("\u0e31")};
+    QStringLiteral("1"),      QStringLiteral("7"),      QStringLiteral("a"),
+    QStringLiteral("Z"),      QStringLiteral(" "),      QStringLiteral(","),
+    QStringLiteral("ש"),      QStringLiteral("م"),      QStringLiteral("\U0001F600"),
+    QStringLiteral("\u0301"), QStringLiteral("é"),      QStringLiteral("क"),
+    QStringLiteral("ष"),      QStringLiteral("\u094d"), QStringLiteral("ส"),
+    QStringLiteral("\u0e31")};
 // What an input method commits in place of text around the caret.
 const QStringList kCommitted = {QString(), QStringLiteral("X"), QStringLiteral("क्ष"),
-                                QStringLiteral("😀"), QStringLiteral("ab")};
-const QStringList kClipboard = {QStringLiteral("42"),   QStringLiteral("x y"),
-                                QStringLiteral("שלום"), QStringLiteral("1\n2"),
-                                QStringLiteral("😀"),    QString()};
+                                QStringLiteral("\U0001F600"), QStringLiteral("ab")};
+const QStringList kClipboard = {QStringLiteral("42"),         QStringLiteral("x y"),
+                                QStringLiteral("שלום"),       QStringLiteral("1\n2"),
+                                QStringLiteral("\U0001F600"), QString()};
 
 struct Key {
     Qt::Key key;
@@ -681,7 +684,10 @@ private slots:
         QVERIFY(mine == oracle);
         // With the focus, the caret too: as wide, at the same place.
         const auto focused = [](QWidget* field) {
-            QApplication::setActiveWindow(field->window());
+            field->window()->activateWindow();
+            // Activation comes back from the platform a turn of the event loop later.
+            if (!QTest::qWaitForWindowActive(field->window()))
+                return QImage();
             field->setFocus(Qt::OtherFocusReason);
             if (auto* line = qobject_cast<QLineEdit*>(field))
                 line->deselect();
@@ -690,7 +696,9 @@ private slots:
             return field->grab().toImage();
         };
         const QImage myCaret = focused(ours);
+        QVERIFY(!myCaret.isNull());
         const QImage theirFocused = focused(theirs);
+        QVERIFY(!theirFocused.isNull());
         QVERIFY(myCaret != mine);
         if (myCaret != theirFocused) {
             myCaret.save(QStringLiteral("looks-caret-TEdit.png"));

@@ -106,7 +106,7 @@ private slots:
         edit->setGeometry(10, 10, 62, 23);
         window->resize(100, 50);
         window->show();
-        QApplication::setActiveWindow(window.get());
+        window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         edit->setFocus(Qt::MouseFocusReason);
     }
@@ -334,8 +334,9 @@ private slots:
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("copied");
         QTest::newRow("emoji after Arabic-Indic digits selected")
-            << QStringLiteral("Preis ١٢ 😀") << QStringLiteral("ElC") << QStringLiteral("Preis ١٢ 😀")
-            << QStringLiteral("😀") << QStringLiteral("😀");
+            << QStringLiteral("Preis ١٢ \U0001F600") << QStringLiteral("ElC")
+            << QStringLiteral("Preis ١٢ \U0001F600") << QStringLiteral("\U0001F600")
+            << QStringLiteral("\U0001F600");
         QTest::newRow("emoji after Arabic-Indic digits deleted")
             << QStringLiteral("Preis ١٢ 😀") << QStringLiteral("ELD") << QStringLiteral("Preis ١٢ ")
             << QString() << QString();

@@ -440,7 +440,10 @@ private slots:
             ReadAndDismissBox([&] { ShowErrorBox(nullptr, QStringLiteral("t"), message); });
         QVERIFY(box.seen);
         QVERIFY(box.text.startsWith(QStringLiteral("'7")));
-        QVERIFY(box.text.endsWith(QStringLiteral("8' ist kein gültiger Integerwert.")));
+        // Where the end wraps depends on the face's widths.
+        QVERIFY(QString(box.text)
+                    .replace(QLatin1Char('\n'), QLatin1Char(' '))
+                    .endsWith(QStringLiteral("8' ist kein gültiger Integerwert.")));
         QVERIFY(box.text.contains(QChar(0x2026)));
         QCOMPARE(box.description, message);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();

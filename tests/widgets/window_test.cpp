@@ -100,7 +100,7 @@ private slots:
     void init() {
         form = &Application()->CreateForm<TForm1>();
         form->show();
-        QApplication::setActiveWindow(form);
+        form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
     }
 
