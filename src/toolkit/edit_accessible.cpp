@@ -46,18 +46,23 @@ std::pair<int, int> ItemAt(QTextBoundaryFinder& finder, int position, int length
 }
 
 // The stretch of text around a position that boundaries are looked for in,
-// so that a query costs the same in a text of any length (the boundary
-// finder reads its whole text first, and Thai words come from a dictionary):
-// an item longer than this is cut at the stretch's edge.
+// so that a query costs little in a text of any length (the boundary finder
+// reads its whole text first, and Thai words come from a dictionary): it
+// starts kAround units either side and is widened fourfold until the item
+// lies inside it, up to kReach; an item that reaches further has no answer,
+// never a part of it.
 constexpr int kAround = 4096;
+constexpr int kReach = 16 * kAround;
 
 struct Around {
-    Around(QTextBoundaryFinder::BoundaryType type, const QString& whole, int position)
-        : from(std::max(0, position - kAround)), text(whole.mid(from, 2 * kAround)),
-          finder(type, text) {}
+    Around(QTextBoundaryFinder::BoundaryType type, const QString& whole, int position, int radius)
+        : from(std::max(0, position - radius)), text(whole.mid(from, 2 * radius)),
+          finder(type, text), cutBefore(from > 0), cutAfter(from + text.size() < whole.size()) {}
     int from;
     QString text;
     QTextBoundaryFinder finder;
+    bool cutBefore;
+    bool cutAfter;
 };
 
 // Qt 6.4's boundary finder puts a boundary at every position of a text with
@@ -72,15 +77,27 @@ int OutOfPair(const QString& text, int position, bool back) {
 
 std::pair<int, int> ItemAtOffset(QTextBoundaryFinder::BoundaryType type, const QString& text,
                                  int position) {
-    Around around(type, text, position);
-    const auto [start, end] =
-        ItemAt(around.finder, position - around.from, int(around.text.size()));
-    return {OutOfPair(text, around.from + start, true), OutOfPair(text, around.from + end, false)};
+    for (int radius = kAround; radius <= kReach; radius *= 4) {
+        Around around(type, text, position, radius);
+        const auto [start, end] =
+            ItemAt(around.finder, position - around.from, int(around.text.size()));
+        if ((start == 0 && around.cutBefore) || (end == around.text.size() && around.cutAfter))
+            continue;
+        return {OutOfPair(text, around.from + start, true),
+                OutOfPair(text, around.from + end, false)};
+    }
+    return kNoItem;
 }
 
+// Where the item at `position` starts; -1 where that lies beyond the reach.
 int ItemStartAt(QTextBoundaryFinder::BoundaryType type, const QString& text, int position) {
-    Around around(type, text, position);
-    return OutOfPair(text, around.from + ItemStart(around.finder, position - around.from), true);
+    for (int radius = kAround; radius <= kReach; radius *= 4) {
+        Around around(type, text, position, radius);
+        const int start = ItemStart(around.finder, position - around.from);
+        if (start > 0 || !around.cutBefore)
+            return OutOfPair(text, around.from + start, true);
+    }
+    return -1;
 }
 
 // Where Qt's bridge serves every accessible object on the accessibility bus.
@@ -380,7 +397,7 @@ TEditAccessible::Range TEditAccessible::Find(Item which, int offset,
     }
     case Item::After: {
         const int end = offset < length ? ItemAtOffset(finderType, text, offset).second : length;
-        return end < length ? ItemAtOffset(finderType, text, end) : kNoItem;
+        return end >= 0 && end < length ? ItemAtOffset(finderType, text, end) : kNoItem;
     }
     }
     return kNoItem;
