@@ -65,9 +65,9 @@ struct Around {
     bool cutAfter;
 };
 
-// Qt 6.4's boundary finder puts a boundary at every position of a text with
-// Thai in it, inside surrogate pairs too: a position inside a pair moves to
-// the pair's start (back) or end (forward).
+// Qt's boundary finder puts a boundary at every position of a text with Thai
+// or Devanagari in it, inside surrogate pairs too (Qt 6.4, 6.8 and 6.11): a
+// position inside a pair moves to the pair's start (back) or end (forward).
 int OutOfPair(const QString& text, int position, bool back) {
     const bool inside = position > 0 && position < text.size() &&
                         text.at(position - 1).isHighSurrogate() &&

@@ -43,8 +43,9 @@ public:
     void scrollToSubstring(int start, int end) override;
     QString attributes(int offset, int* start, int* end) const override;
     // Qt's own versions do not end at the text's end for words and
-    // sentences, and a screen reader asks there whenever the caret is at
-    // the end: these answer at once for every offset.
+    // sentences (Qt 6.4 and 6.8; 6.11's do), and a screen reader asks there
+    // whenever the caret is at the end; they read the whole text for every
+    // query too: these answer at once for every offset on every release.
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start,
                              int* end) const override;
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start,

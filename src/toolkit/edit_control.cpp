@@ -234,10 +234,15 @@ int TEditControl::PreviousBoundary(int type, int position) const {
     position = Clamp(position);
     for (int radius = kWindow;; radius *= 4) {
         const auto [low, high] = SearchWindow(position, radius);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type),
-                                   QStringView(text_).mid(low, high - low));
-        finder.setPosition(position - low);
-        const qsizetype found = finder.toPreviousBoundary();
+        const QString window = text_.mid(low, high - low);
+        qsizetype found;
+        if (type == QTextBoundaryFinder::Grapheme) {
+            found = QTextLayout(window).previousCursorPosition(position - low);
+        } else {
+            QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type), window);
+            finder.setPosition(position - low);
+            found = finder.toPreviousBoundary();
+        }
         if (found > 0 || low == 0) {
             const int boundary = low + int(std::max<qsizetype>(found, 0));
             return type == QTextBoundaryFinder::Grapheme && SplitsPair(boundary) ? boundary - 1
@@ -250,12 +255,17 @@ int TEditControl::NextBoundary(int type, int position) const {
     position = Clamp(position);
     for (int radius = kWindow;; radius *= 4) {
         const auto [low, high] = SearchWindow(position, radius);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type),
-                                   QStringView(text_).mid(low, high - low));
-        finder.setPosition(position - low);
-        const qsizetype found = finder.toNextBoundary();
-        if (found < 0)
-            return size();
+        const QString window = text_.mid(low, high - low);
+        qsizetype found;
+        if (type == QTextBoundaryFinder::Grapheme) {
+            found = QTextLayout(window).nextCursorPosition(position - low);
+        } else {
+            QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type), window);
+            finder.setPosition(position - low);
+            found = finder.toNextBoundary();
+            if (found < 0)
+                return size();
+        }
         if (low + found < high || high == size()) {
             const int boundary = low + int(found);
             return type == QTextBoundaryFinder::Grapheme && SplitsPair(boundary) ? boundary + 1
@@ -271,8 +281,10 @@ bool TEditControl::IsBoundary(int type, int position) const {
     if (type == QTextBoundaryFinder::Grapheme && SplitsPair(position))
         return false;
     const auto [low, high] = SearchWindow(position, kWindow);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type),
-                               QStringView(text_).mid(low, high - low));
+    const QString window = text_.mid(low, high - low);
+    if (type == QTextBoundaryFinder::Grapheme)
+        return QTextLayout(window).isValidCursorPosition(position - low);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type), window);
     finder.setPosition(position - low);
     return finder.isAtBoundary();
 }

@@ -86,8 +86,8 @@ public:
         return strong_ >= 0 && rightToLeft_ ? Qt::RightToLeft : Qt::LeftToRight;
     }
 
-    // Grapheme clusters (QTextBoundaryFinder): the caret moves over them
-    // whole, and never stands inside one.
+    // Grapheme clusters (see IsBoundary): the caret moves over them whole,
+    // and never stands inside one.
     int NextCharacter(int position) const;
     int PreviousCharacter(int position) const;
     int ClusterStart(int position) const;
@@ -142,9 +142,11 @@ private:
     std::pair<int, int> SearchWindow(int position, int radius) const;
     int PreviousBoundary(int type, int position) const;
     int NextBoundary(int type, int position) const;
-    // Qt's grapheme boundaries: in a run of text that Qt's Thai breaker
-    // takes in with Thai (flags or emoji beside Thai letters) they fall
-    // between the halves of a surrogate pair, and are moved past them.
+    // Clusters are where Qt's text layout lets a caret stand, as QLineEdit
+    // takes them: QTextBoundaryFinder, beside Thai or Devanagari, finds a
+    // boundary at every position, inside flags and emoji sequences too (Qt
+    // 6.4, 6.8 and 6.11). The layout has the same fault up to Qt 6.8, inside
+    // surrogate pairs too; a boundary there is moved past the pair.
     bool IsBoundary(int type, int position) const;
     bool SplitsPair(int at) const;
     // Where the caret goes after `length` units were put in at `position`.

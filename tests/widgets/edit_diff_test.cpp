@@ -22,20 +22,20 @@
 //   stop between a letter and its mark, or a deletion joins what stood
 //   beside it into one cluster, the field stands before the cluster
 //   (allowed in the comparison, and QLineEdit set to the field's caret).
-//   Where Qt 6.4's QLineEdit steps into a surrogate pair (beside Devanagari
-//   or Thai its steps take the pair's halves apart), the field steps over
-//   the pair; where its character and word moves stop inside a cluster (a
-//   letter and a joiner after it), the field goes on to the cluster's end:
-//   both allowed likewise. Where Qt 6.4's Delete or Backspace there takes
-//   half a pair, the field takes the pair, and the sequence ends.
+//   Where QLineEdit on Qt 6.4 and 6.8 steps into a surrogate pair (beside
+//   Devanagari or Thai its steps take the pair's halves apart; not on 6.11),
+//   the field steps over the pair; where its character and word moves stop
+//   inside a cluster (a letter and a joiner after it), the field goes on to
+//   the cluster's end: both allowed likewise. Where its Delete or Backspace
+//   there takes half a pair, the field takes the pair, and the sequence ends.
 // - After redoing the deletion of a selection, Qt 6.4's QLineEdit reports a
 //   selection that starts at -1 (its own fault): it is deselected.
 // - A mark typed on a blank or a punctuation mark makes a cluster that Qt's
 //   word moves cut in two; the field keeps it whole. Word moves and
 //   deletions are left out while a deletion has left such a cluster; marks
-//   are typed on
-//   letters of their script only (Qt 6.4 finds a boundary everywhere in a
-//   text with Thai, so a Thai mark on a digit would pass for a character).
+//   are typed on letters of their script only (Qt 6.4 and 6.8 find a
+//   boundary everywhere in a text with Thai, so a Thai mark on a digit would
+//   pass for a character).
 // - Qt 6.4's redo runs on into the next step's selection and separator, so
 //   after a redo its steps may part from the field's (which redoes a step
 //   and leaves the caret after it): an undo or redo that differs after a
@@ -76,7 +76,7 @@
 #include <QRandomGenerator>
 #include <QShortcut>
 #include <QTest>
-#include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <functional>
 #include <memory>
 
@@ -189,20 +189,19 @@ template <class Field> State Read(const Field& field) {
             QGuiApplication::clipboard()->text()};
 }
 
-// Qt 6.4's boundary finder, beside Thai, finds boundaries inside surrogate pairs too.
+// Beside Thai or Devanagari, Qt's layout up to 6.8 finds boundaries inside surrogate pairs.
 bool SplitsPair(const QString& text, int position) {
     return position > 0 && position < text.size() && text.at(position).isLowSurrogate() &&
            text.at(position - 1).isHighSurrogate();
 }
 
+// Where a caret may stand: where Qt's text layout lets it, as in QLineEdit
+// (QTextBoundaryFinder, beside Thai or Devanagari, finds a boundary at every
+// position), never inside a surrogate pair.
 bool OnBoundary(const QString& text, int position) {
     if (position == 0 || position == text.size())
         return true;
-    if (SplitsPair(text, position))
-        return false;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(position);
-    return finder.isAtBoundary();
+    return !SplitsPair(text, position) && QTextLayout(text).isValidCursorPosition(position);
 }
 
 bool InsideACluster(const State& s) {
@@ -212,11 +211,10 @@ bool InsideACluster(const State& s) {
 
 // A state with its caret and selection moved to the starts of their clusters.
 State Snapped(State s) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s.text);
+    const QTextLayout layout(s.text);
     for (int* position : {&s.cursor, &s.selectionStart, &s.selectionEnd}) {
-        finder.setPosition(*position);
-        if (!finder.isAtBoundary())
-            *position = int(finder.toPreviousBoundary());
+        if (!OnBoundary(s.text, *position))
+            *position = layout.previousCursorPosition(*position);
         if (SplitsPair(s.text, *position))
             --*position;
     }
@@ -243,17 +241,15 @@ bool BesideThePairs(const State& oracle, const State& mine) {
 bool AtTheClustersEnds(const State& oracle, const State& mine) {
     if (oracle.text != mine.text)
         return false;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, oracle.text);
+    const QTextLayout layout(oracle.text);
     State moved = oracle;
     for (auto [position, to] : {std::pair{&moved.cursor, mine.cursor},
                                 std::pair{&moved.selectionStart, mine.selectionStart},
                                 std::pair{&moved.selectionEnd, mine.selectionEnd}}) {
         if (OnBoundary(oracle.text, *position))
             continue;
-        finder.setPosition(*position);
-        const int start = int(finder.toPreviousBoundary());
-        finder.setPosition(*position);
-        const int end = int(finder.toNextBoundary());
+        const int start = layout.previousCursorPosition(*position);
+        const int end = layout.nextCursorPosition(*position);
         if (to == start || to == end)
             *position = to;
     }
@@ -281,13 +277,14 @@ bool HasMarkOnNoLetter(const QString& text) {
     return false;
 }
 
-// Whether a mark typed at `position` stands on a letter of its script (any
-// letter for a mark of every script).
+// Whether a mark typed at `position` stands on a letter of its script (a
+// Latin one for a mark of every script).
 bool OnItsLetter(const QString& text, int position, QChar mark) {
     if (position == 0 || !text.at(position - 1).isLetterOrNumber())
         return false;
-    return mark.script() == QChar::Script_Inherited ||
-           text.at(position - 1).script() == mark.script();
+    const QChar::Script script =
+        mark.script() == QChar::Script_Inherited ? QChar::Script_Latin : mark.script();
+    return text.at(position - 1).script() == script;
 }
 
 // Whether `inserted` put in place of `length` units at `position` would join
@@ -297,8 +294,8 @@ bool JoinsWhatFollows(const QString& text, int position, int length, const QStri
         return false;
     QString after = text;
     after.replace(position, length, inserted);
-    // A mark or a joiner after it joins it whatever the boundary finder says
-    // (beside Thai, Qt 6.4's finds a boundary everywhere).
+    // A mark or a joiner after it joins it whatever the layout says
+    // (beside Thai, Qt's layout up to 6.8 finds a boundary everywhere).
     const int end = position + int(inserted.size());
     return !OnBoundary(after, end) ||
            (end < after.size() && (after.at(end).isMark() || after.at(end) == u'\u200d'));
