@@ -151,8 +151,10 @@ bool TEditControl::Undo(Undone* undone) {
     change.inserted = text_.mid(change.position, change.insertedLength);
     text_.replace(change.position, change.insertedLength, change.removed);
     Changed(change.position, change.insertedLength, int(change.removed.size()));
-    cursor_ = Clamp(change.cursorBefore);
-    anchor_ = Clamp(change.anchorBefore);
+    // An input method's replacement may have taken part of a cluster: what
+    // it selects again is held to whole clusters.
+    cursor_ = ClusterStart(change.cursorBefore);
+    anchor_ = ClusterStart(change.anchorBefore);
     *undone = {change.position, change.inserted, change.removed};
     // A move since the step still separates, as in QLineEdit.
     separated_ = separated_ || change.separated;
