@@ -58,30 +58,28 @@ TEdit::TEdit(QWidget* parent) : QWidget(parent) {
 }
 
 void TEdit::setText(const QString& text) {
-    if (control_.composing())
-        QGuiApplication::inputMethod()->reset();
-    const QString old = control_.text();
-    const int oldCursor = control_.cursor(), oldAnchor = control_.anchor();
-    control_.SetText(text);
-    if (QAccessible::isActive() && (!old.isEmpty() || !text.isEmpty()))
-        NotifyText(this, 0, old, text, control_.cursor());
-    Changed(oldCursor, oldAnchor, true);
+    Reset(text, -1);
 }
 
 void TEdit::ShowFromStart(const QString& text) {
-    if (control_.composing())
+    Reset(text, 0);
+}
+
+void TEdit::Reset(const QString& text, int cursor) {
+    if (control_.Composing())
         QGuiApplication::inputMethod()->reset();
     const QString old = control_.text();
     const int oldCursor = control_.cursor(), oldAnchor = control_.anchor();
-    control_.SetText(text, 0);
-    scroll_ = 0;
+    control_.SetText(text, cursor);
+    if (cursor == 0)
+        scroll_ = 0;
     if (QAccessible::isActive() && (!old.isEmpty() || !text.isEmpty()))
         NotifyText(this, 0, old, text, control_.cursor());
     Changed(oldCursor, oldAnchor, true);
 }
 
 void TEdit::setReadOnly(bool readOnly) {
-    if (readOnly && control_.composing())
+    if (readOnly && control_.Composing())
         CommitPreedit();
     readOnly_ = readOnly;
     setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
@@ -103,7 +101,7 @@ void TEdit::setSelection(int start, int end) {
 void TEdit::selectAll() {
     // The composing text is committed first, so that the whole of it is selected.
     CommitPreedit();
-    Select(0, control_.size());
+    Select(0, control_.Length());
 }
 
 void TEdit::deselect() {
@@ -113,20 +111,20 @@ void TEdit::deselect() {
 void TEdit::undo() {
     CancelPreedit();
     const int oldCursor = control_.cursor(), oldAnchor = control_.anchor();
-    TEditControl::Undone undone;
+    TEditControl::Restored undone;
     if (control_.Undo(&undone))
-        Undone(undone, oldCursor, oldAnchor);
+        Restored(undone, oldCursor, oldAnchor);
 }
 
 void TEdit::redo() {
     CancelPreedit();
     const int oldCursor = control_.cursor(), oldAnchor = control_.anchor();
-    TEditControl::Undone undone;
+    TEditControl::Restored undone;
     if (control_.Redo(&undone))
-        Undone(undone, oldCursor, oldAnchor);
+        Restored(undone, oldCursor, oldAnchor);
 }
 
-void TEdit::Undone(const TEditControl::Undone& undone, int oldCursor, int oldAnchor) {
+void TEdit::Restored(const TEditControl::Restored& undone, int oldCursor, int oldAnchor) {
     // Announced, though QLineEdit is silent here: the reader hears what came back.
     if (QAccessible::isActive())
         NotifyText(this, undone.position, undone.removed, undone.inserted, control_.cursor());
@@ -222,13 +220,13 @@ void TEdit::Changed(int oldCursor, int oldAnchor, bool textChanged) {
 }
 
 void TEdit::CommitPreedit() {
-    if (!control_.composing())
+    if (!control_.Composing())
         return;
     QGuiApplication::inputMethod()->commit();
-    if (!control_.composing())
+    if (!control_.Composing())
         return;
     // An input method that does not commit on request: what it showed stays.
-    const QString composed = control_.preedit();
+    const QString composed = control_.Preedit();
     control_.SetPreedit(QString(), 0, {});
     caretHidden_ = false;
     Change(control_.cursor(), 0, composed, Kind::Typing);
@@ -237,10 +235,10 @@ void TEdit::CommitPreedit() {
 void TEdit::CancelPreedit() {
     // As QLineEdit: undo and redo drop what is composed, so that they act on
     // the text as it was, not on a step the composing text would add.
-    if (!control_.composing())
+    if (!control_.Composing())
         return;
     QGuiApplication::inputMethod()->reset();
-    if (!control_.composing())
+    if (!control_.Composing())
         return;
     control_.SetPreedit(QString(), 0, {});
     caretHidden_ = false;
@@ -265,7 +263,7 @@ void TEdit::KeepCaretShown() {
     const int caret = qRound(line.cursorToX(control_.CaretInLayout()));
     const bool rightToLeft = control_.Direction() == Qt::RightToLeft;
     const bool atStart = control_.StretchStart() == 0;
-    const bool atEnd = control_.StretchEnd() == control_.size();
+    const bool atEnd = control_.StretchEnd() == control_.Length();
     if (atStart && atEnd && used <= width) {
         // Right to left text stands at the right.
         scroll_ = rightToLeft ? used - width : 0;
@@ -283,11 +281,18 @@ void TEdit::KeepCaretShown() {
         scroll_ = 0;
 }
 
-QRect TEdit::ContentsRect() const {
+QStyleOptionFrame TEdit::Panel() const {
     QStyleOptionFrame panel;
     panel.initFrom(this);
-    panel.rect = rect();
     panel.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, this);
+    panel.state |= QStyle::State_Sunken;
+    if (readOnly_)
+        panel.state |= QStyle::State_ReadOnly;
+    return panel;
+}
+
+QRect TEdit::ContentsRect() const {
+    const QStyleOptionFrame panel = Panel();
     const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
     const int height = fontMetrics().height();
     return QRect(contents.x() + kHorizontalMargin,
@@ -332,9 +337,7 @@ int TEdit::CharacterAt(QPoint point) const {
 QSize TEdit::sizeHint() const {
     // QLineEdit's: room for 17 x's.
     const QFontMetrics metrics = fontMetrics();
-    QStyleOptionFrame panel;
-    panel.initFrom(this);
-    panel.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, this);
+    const QStyleOptionFrame panel = Panel();
     const QSize contents(metrics.horizontalAdvance(QLatin1Char('x')) * 17 + 2 * kHorizontalMargin,
                          std::max(metrics.height(), 14) + 2 * kVerticalMargin);
     return style()->sizeFromContents(QStyle::CT_LineEdit, &panel, contents, this);
@@ -342,9 +345,7 @@ QSize TEdit::sizeHint() const {
 
 QSize TEdit::minimumSizeHint() const {
     const QFontMetrics metrics = fontMetrics();
-    QStyleOptionFrame panel;
-    panel.initFrom(this);
-    panel.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, this);
+    const QStyleOptionFrame panel = Panel();
     const QSize contents(metrics.maxWidth() + 2 * kHorizontalMargin,
                          metrics.height() + 2 * kVerticalMargin);
     return style()->sizeFromContents(QStyle::CT_LineEdit, &panel, contents, this);
@@ -422,7 +423,7 @@ bool TEdit::HandleKey(QKeyEvent* event) {
     const auto backward = [&] { return control_.PreviousCharacter(cursor); };
     const auto nextWord = [&] { return control_.NextWord(cursor); };
     const auto previousWord = [&] { return control_.PreviousWord(cursor); };
-    const int size = control_.size();
+    const int size = control_.Length();
     const auto is = [event](Key key) { return event->matches(key); };
 
     if (is(Key::SelectAll)) {
@@ -598,10 +599,10 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event) {
         cursor = selectionStart();
         DeleteSelection();
     }
-    const qint64 from =
-        std::clamp<qint64>(qint64(cursor) + event->replacementStart(), 0, qint64(control_.size()));
+    const qint64 from = std::clamp<qint64>(qint64(cursor) + event->replacementStart(), 0,
+                                           qint64(control_.Length()));
     const qint64 length =
-        std::clamp<qint64>(event->replacementLength(), 0, qint64(control_.size()) - from);
+        std::clamp<qint64>(event->replacementLength(), 0, qint64(control_.Length()) - from);
     control_.SetPreedit(QString(), 0, {});
     // A commit at the caret is typing; one in place of text around it is a
     // step of its own.
@@ -629,7 +630,7 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event) {
             const qint64 anchor = qint64(surroundingStart) + attribute.start;
             const qint64 caret = anchor + attribute.length;
             const auto clamp = [this](qint64 position) {
-                return int(std::clamp<qint64>(position, 0, control_.size()));
+                return int(std::clamp<qint64>(position, 0, control_.Length()));
             };
             const int oldCursor = control_.cursor(), oldAnchor = control_.anchor();
             control_.SetSelection(clamp(anchor), clamp(caret), false);
@@ -728,7 +729,7 @@ QMenu* TEdit::createStandardContextMenu() {
 }
 
 void TEdit::contextMenuEvent(QContextMenuEvent* event) {
-    if (control_.composing())
+    if (control_.Composing())
         return; // the input method's, as in QLineEdit
     // Shown without a loop of its own and deleted when closed, so that the
     // field can go while its menu is open: the menu goes with it, once.
@@ -828,13 +829,7 @@ void TEdit::timerEvent(QTimerEvent* event) {
 
 void TEdit::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    QStyleOptionFrame panel;
-    panel.initFrom(this);
-    panel.rect = rect();
-    panel.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, this);
-    panel.state |= QStyle::State_Sunken;
-    if (readOnly_)
-        panel.state |= QStyle::State_ReadOnly;
+    const QStyleOptionFrame panel = Panel();
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
 
     const QTextLayout& layout = control_.Layout();

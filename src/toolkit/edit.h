@@ -6,6 +6,7 @@
 #include <QBasicTimer>
 #include <QMenu>
 #include <QString>
+#include <QStyleOptionFrame>
 #include <QWidget>
 
 // A single-line edit field with no length limit, as the platform's fields
@@ -98,7 +99,7 @@ private:
     void Select(int anchor, int cursor);
     void Move(int position, bool select);
     void Changed(int oldCursor, int oldAnchor, bool textChanged);
-    void Undone(const TEditControl::Undone& undone, int oldCursor, int oldAnchor);
+    void Restored(const TEditControl::Restored& undone, int oldCursor, int oldAnchor);
     void DeleteSelection();
     void CommitPreedit();
     void CancelPreedit();
@@ -111,7 +112,13 @@ private:
     std::pair<int, int> Surrounding() const;
     int CharacterAt(QPoint point) const;
 
+    // Sets the whole text, caret at `cursor` (its end for -1), shown from its
+    // start when the caret is there.
+    void Reset(const QString& text, int cursor);
+
     void KeepCaretShown();
+    // The frame as the style draws and measures it, as QLineEdit's.
+    QStyleOptionFrame Panel() const;
     QRect ContentsRect() const;
     QPoint TextOrigin() const;
     int CaretWidth() const;

@@ -32,8 +32,8 @@ void TEditControl::SetText(const QString& text, int cursor) {
     preedit_.clear();
     preeditCursor_ = 0;
     preeditFormats_.clear();
-    cursor_ = anchor_ = cursor < 0 ? size() : ClusterStart(cursor);
-    FindDirection(0, size());
+    cursor_ = anchor_ = cursor < 0 ? Length() : ClusterStart(cursor);
+    FindDirection(0, Length());
     // Laid out afresh around the caret, with nothing to keep in place.
     stretchStart_ = stretchEnd_ = -1;
     editedFrom_ = -1;
@@ -126,13 +126,13 @@ int TEditControl::CaretAfter(int position, int length) const {
 }
 
 bool TEditControl::SplitsPair(int at) const {
-    return at > 0 && at < size() && text_.at(at).isLowSurrogate() &&
+    return at > 0 && at < Length() && text_.at(at).isLowSurrogate() &&
            text_.at(at - 1).isHighSurrogate();
 }
 
 std::pair<int, int> TEditControl::WholeRange(int position, int length) const {
     position = Clamp(position);
-    length = std::clamp(length, 0, size() - position);
+    length = std::clamp(length, 0, Length() - position);
     // No half of a surrogate pair is left behind (an accent may go alone, as Backspace takes it).
     if (SplitsPair(position)) {
         --position;
@@ -143,7 +143,7 @@ std::pair<int, int> TEditControl::WholeRange(int position, int length) const {
     return {position, length};
 }
 
-bool TEditControl::Undo(Undone* undone) {
+bool TEditControl::Undo(Restored* undone) {
     if (undo_.empty())
         return false;
     Change change = std::move(undo_.back());
@@ -162,7 +162,7 @@ bool TEditControl::Undo(Undone* undone) {
     return true;
 }
 
-bool TEditControl::Redo(Undone* undone) {
+bool TEditControl::Redo(Restored* undone) {
     if (redo_.empty())
         return false;
     Change change = std::move(redo_.back());
@@ -182,7 +182,7 @@ void TEditControl::Changed(int position, int removedLength, int insertedLength) 
     if (strong_ < 0)
         FindDirection(position, position + insertedLength);
     else if (strong_ >= position)
-        FindDirection(position, size());
+        FindDirection(position, Length());
     editedFrom_ = editedFrom_ < 0 ? -1 : std::min(editedFrom_, position);
     layoutDirty_ = true;
     if (stretchStart_ < 0)
@@ -229,7 +229,7 @@ std::pair<int, int> TEditControl::SearchWindow(int position, int radius) const {
     int low = std::max(0, position - radius);
     while (low > 0 && Continues(text_.at(low)))
         --low;
-    return {low, std::min(size(), position + radius)};
+    return {low, std::min(Length(), position + radius)};
 }
 
 int TEditControl::PreviousBoundary(int type, int position) const {
@@ -266,9 +266,9 @@ int TEditControl::NextBoundary(int type, int position) const {
             finder.setPosition(position - low);
             found = finder.toNextBoundary();
             if (found < 0)
-                return size();
+                return Length();
         }
-        if (low + found < high || high == size()) {
+        if (low + found < high || high == Length()) {
             const int boundary = low + int(found);
             return type == QTextBoundaryFinder::Grapheme && SplitsPair(boundary) ? boundary + 1
                                                                                  : boundary;
@@ -278,7 +278,7 @@ int TEditControl::NextBoundary(int type, int position) const {
 
 bool TEditControl::IsBoundary(int type, int position) const {
     position = Clamp(position);
-    if (position == 0 || position == size())
+    if (position == 0 || position == Length())
         return true;
     if (type == QTextBoundaryFinder::Grapheme && SplitsPair(position))
         return false;
@@ -308,10 +308,10 @@ int TEditControl::ClusterStart(int position) const {
 int TEditControl::NextWord(int position) const {
     position = Clamp(position);
     for (int radius = 4 * kWindow;; radius *= 4) {
-        const int high = std::min(size(), position + radius);
+        const int high = std::min(Length(), position + radius);
         QTextLayout words(text_.mid(position, high - position));
         const int found = position + words.nextCursorPosition(0, QTextLayout::SkipWords);
-        if (found < high || high == size())
+        if (found < high || high == Length())
             return IsBoundary(QTextBoundaryFinder::Grapheme, found) ? found : NextCharacter(found);
     }
 }
@@ -330,7 +330,7 @@ int TEditControl::PreviousWord(int position) const {
 
 std::pair<int, int> TEditControl::WordAt(int position) const {
     position = Clamp(position);
-    if (position == size())
+    if (position == Length())
         position = PreviousCharacter(position);
     const int start = IsBoundary(QTextBoundaryFinder::Word, position)
                           ? position
@@ -371,20 +371,20 @@ const QTextLayout& TEditControl::Layout() {
 int TEditControl::ToLayout(int position) const {
     const int local = std::clamp(position - stretchStart_, 0, stretchEnd_ - stretchStart_);
     const int preeditAt = cursor_ - stretchStart_;
-    return composing() && local > preeditAt ? local + int(preeditShown_.size()) : local;
+    return Composing() && local > preeditAt ? local + int(preeditShown_.size()) : local;
 }
 
 int TEditControl::FromLayout(int layoutPosition) const {
     const int preeditAt = cursor_ - stretchStart_;
     const int length = int(preeditShown_.size());
     int local = layoutPosition;
-    if (composing() && local > preeditAt)
+    if (Composing() && local > preeditAt)
         local = local >= preeditAt + length ? local - length : preeditAt;
     return std::clamp(stretchStart_ + std::max(local, 0), 0, std::max(0, stretchEnd_));
 }
 
 void TEditControl::Relayout() {
-    const int n = size();
+    const int n = Length();
     int start = stretchStart_;
     int end = std::min(stretchEnd_, n);
     if (start < 0 || cursor_ < start || cursor_ > end || end - start > 2 * kStretch ||
@@ -422,7 +422,7 @@ void TEditControl::Relayout() {
     layout_.clearLayout();
     layout_.setText(shown);
     const int preeditAt = cursor_ - start;
-    layout_.setPreeditArea(composing() ? preeditAt : -1, preeditShown_);
+    layout_.setPreeditArea(Composing() ? preeditAt : -1, preeditShown_);
     QList<QTextLayout::FormatRange> formats;
     const int shownEnd = preeditFrom_ + int(preeditShown_.size());
     for (QTextLayout::FormatRange range : preeditFormats_) {
@@ -434,7 +434,7 @@ void TEditControl::Relayout() {
         range.length = to - from;
         formats << range;
     }
-    if (composing() && formats.isEmpty()) {
+    if (Composing() && formats.isEmpty()) {
         QTextLayout::FormatRange underline;
         underline.start = preeditAt;
         underline.length = int(preeditShown_.size());

@@ -37,7 +37,7 @@ public:
     enum class Kind { Typing, Backspacing, Deleting, RemovingSelection, Replacing, Other };
 
     const QString& text() const noexcept { return text_; }
-    int size() const noexcept { return int(text_.size()); }
+    int Length() const noexcept { return int(text_.size()); }
     // Sets the whole text, caret at `cursor` (its end for -1); nothing can be undone.
     void SetText(const QString& text, int cursor = -1);
 
@@ -72,13 +72,13 @@ public:
     bool isRedoAvailable() const noexcept { return !redo_.empty(); }
     // The range the step changed, for the caller to announce; false when
     // there was nothing to undo or redo.
-    struct Undone {
+    struct Restored {
         int position;
         QString removed;
         QString inserted;
     };
-    bool Undo(Undone* undone);
-    bool Redo(Undone* undone);
+    bool Undo(Restored* undone);
+    bool Redo(Restored* undone);
 
     // The paragraph's direction: its first strong character's, left to
     // right when it has none.
@@ -99,9 +99,9 @@ public:
     // boundaries, so that 1,4142 is one word: [start, end).
     std::pair<int, int> WordAt(int position) const;
     // What an input method composes, shown at the caret, not yet text.
-    const QString& preedit() const noexcept { return preedit_; }
-    int preeditCursor() const noexcept { return preeditCursor_; }
-    bool composing() const noexcept { return !preedit_.isEmpty(); }
+    const QString& Preedit() const noexcept { return preedit_; }
+    int PreeditCursor() const noexcept { return preeditCursor_; }
+    bool Composing() const noexcept { return !preedit_.isEmpty(); }
     void SetPreedit(const QString& text, int cursor,
                     const QList<QTextLayout::FormatRange>& formats);
 
@@ -136,7 +136,7 @@ private:
         bool separated = true;
     };
 
-    int Clamp(int position) const noexcept { return std::clamp(position, 0, size()); }
+    int Clamp(int position) const noexcept { return std::clamp(position, 0, Length()); }
     // The part of the text a boundary search looks at: `radius` either side
     // of `position`, beginning at a character's start.
     std::pair<int, int> SearchWindow(int position, int radius) const;

@@ -529,7 +529,7 @@ private slots:
             QTest::keyClick(edit, Qt::Key_Home);
         QCOMPARE(edit->text(), QStringLiteral("12ka"));
         QCOMPARE(edit->cursorPosition(), 0);
-        QVERIFY(!edit->Control().composing());
+        QVERIFY(!edit->Control().Composing());
     }
 
     // Undo and redo while composing drop the composing text, as QLineEdit
@@ -550,7 +550,7 @@ private slots:
             QCOMPARE(edit->text(), QString());
         }
         edit->redo();
-        QVERIFY(!edit->Control().composing());
+        QVERIFY(!edit->Control().Composing());
         QCOMPARE(edit->text(), QStringLiteral("12"));
         QVERIFY(!edit->isRedoAvailable());
     }
@@ -570,7 +570,7 @@ private slots:
             QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         else
             edit->selectAll();
-        QVERIFY(!edit->Control().composing());
+        QVERIFY(!edit->Control().Composing());
         QCOMPARE(edit->text(), QStringLiteral("1\U0001F600ka"));
         QCOMPARE(edit->selectionStart(), 0);
         QCOMPARE(edit->selectionEnd(), 5);
