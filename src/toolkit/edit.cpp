@@ -497,10 +497,7 @@ bool TEdit::HandleKey(QKeyEvent* event) {
         Change(cursor, control_.NextCharacter(cursor) - cursor, QString(), Kind::Deleting);
     } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & Qt::AltModifier)) {
         // One code point back, as QLineEdit does, so an accent typed last goes alone.
-        const QString& text = control_.text();
-        const bool pair = cursor >= 2 && text.at(cursor - 1).isLowSurrogate() &&
-                          text.at(cursor - 2).isHighSurrogate();
-        const int length = std::min(cursor, pair ? 2 : 1);
+        const int length = std::min(cursor, control_.SplitsPair(cursor - 1) ? 2 : 1);
         Change(cursor - length, length, QString(), Kind::Backspacing);
     } else {
         return false;

@@ -63,9 +63,8 @@ private:
     // The item of `type` before, at or after `offset`; {-1, -1} where there is none.
     Range Find(Item which, int offset, QAccessible::TextBoundaryType type) const;
     QString Answer(Range range, int* start, int* end) const;
-    // An offset inside the text; one at the start of the character it falls in.
+    // An offset inside the text (the field holds positions to whole clusters).
     int Clamped(int offset) const;
-    int Snapped(int offset) const;
 
     TEdit* Edit() const { return static_cast<TEdit*>(widget()); }
 };

@@ -7,20 +7,74 @@
 
 namespace {
 
-// How much of the text around the caret is laid out: far more than a field
-// ever shows, and the caret stays kMargin from either end of it.
+// The stretches of text the control looks at, each a bounded part of a text
+// of any length, so that no step reads a long text whole:
+// - kStretch units are laid out around the caret, far more than a field ever
+//   shows, and the caret stays kStretchMargin from either end of it.
+// - A cluster's or a word's boundary is looked for kSearchStretch units
+//   either side of a position, and the search widened fourfold until the
+//   boundary found lies inside it: a cluster or word of any length is found
+//   whole.
+// - A screen reader's word or sentence is looked for kItemStretch units
+//   either side (Qt's boundary finder reads its whole text first, and Thai
+//   words come from a dictionary), widened fourfold as far as kItemReach:
+//   an item that reaches further has no answer, never a part of it.
 constexpr int kStretch = 2048;
-constexpr int kMargin = 512;
-// Boundaries are looked for in a window of text around a position, widened
-// until the boundary found lies inside it: a cluster or word of any length
-// is found whole, and a 10 MB text is never scanned for one.
-constexpr int kWindow = 64;
+constexpr int kStretchMargin = 512;
+constexpr int kSearchStretch = 64;
+constexpr int kItemStretch = 4096;
+constexpr int kItemReach = 16 * kItemStretch;
 
-// Characters a boundary search may not start its window at: they belong to
+constexpr std::pair<int, int> kNoItem{-1, -1};
+
+// Characters a boundary search may not start its stretch at: they belong to
 // the character before them.
 bool Continues(QChar c) {
     return c.isLowSurrogate() || c.isMark() || c.category() == QChar::Other_Format;
 }
+
+// Words and sentences have boundaries inside a run of blanks or
+// punctuation; an item ends only where one starts or ends, as in Qt's
+// interfaces, so " " and ". " are items of their own.
+bool IsItemBoundary(const QTextBoundaryFinder& finder) {
+    return finder.boundaryReasons() &
+           (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem);
+}
+
+// Where the item at `position` starts: the nearest boundary where an item
+// starts or ends, at or before it. Each step moves the finder one boundary
+// back, so the walk ends.
+int ItemStartIn(QTextBoundaryFinder& finder, int position) {
+    finder.setPosition(position);
+    int start = position;
+    while (start > 0 && !(finder.isAtBoundary() && IsItemBoundary(finder)))
+        start = finder.toPreviousBoundary();
+    return std::max(start, 0);
+}
+
+// The item that holds the character at `position` (0 <= position < length).
+std::pair<int, int> ItemIn(QTextBoundaryFinder& finder, int position, int length) {
+    const int start = ItemStartIn(finder, position);
+    finder.setPosition(start);
+    int end = finder.toNextBoundary();
+    while (end > 0 && end < length && !IsItemBoundary(finder))
+        end = finder.toNextBoundary();
+    return {start, end > 0 ? std::min(end, length) : length};
+}
+
+// The stretch of a text that an item is looked for in: `radius` units either
+// side of a position, and whether the text goes on before or after it.
+struct ItemStretch {
+    ItemStretch(QTextBoundaryFinder::BoundaryType type, const QString& whole, int position,
+                int radius)
+        : from(std::max(0, position - radius)), text(whole.mid(from, 2 * radius)),
+          finder(type, text), cutBefore(from > 0), cutAfter(from + text.size() < whole.size()) {}
+    int from;
+    QString text;
+    QTextBoundaryFinder finder;
+    bool cutBefore;
+    bool cutAfter;
+};
 
 } // namespace
 
@@ -225,7 +279,7 @@ void TEditControl::FindDirection(int from, int to) {
     }
 }
 
-std::pair<int, int> TEditControl::SearchWindow(int position, int radius) const {
+std::pair<int, int> TEditControl::SearchStretch(int position, int radius) const {
     int low = std::max(0, position - radius);
     while (low > 0 && Continues(text_.at(low)))
         --low;
@@ -234,8 +288,8 @@ std::pair<int, int> TEditControl::SearchWindow(int position, int radius) const {
 
 int TEditControl::PreviousBoundary(int type, int position) const {
     position = Clamp(position);
-    for (int radius = kWindow;; radius *= 4) {
-        const auto [low, high] = SearchWindow(position, radius);
+    for (int radius = kSearchStretch;; radius *= 4) {
+        const auto [low, high] = SearchStretch(position, radius);
         const QString window = text_.mid(low, high - low);
         qsizetype found;
         if (type == QTextBoundaryFinder::Grapheme) {
@@ -255,8 +309,8 @@ int TEditControl::PreviousBoundary(int type, int position) const {
 
 int TEditControl::NextBoundary(int type, int position) const {
     position = Clamp(position);
-    for (int radius = kWindow;; radius *= 4) {
-        const auto [low, high] = SearchWindow(position, radius);
+    for (int radius = kSearchStretch;; radius *= 4) {
+        const auto [low, high] = SearchStretch(position, radius);
         const QString window = text_.mid(low, high - low);
         qsizetype found;
         if (type == QTextBoundaryFinder::Grapheme) {
@@ -282,7 +336,7 @@ bool TEditControl::IsBoundary(int type, int position) const {
         return true;
     if (type == QTextBoundaryFinder::Grapheme && SplitsPair(position))
         return false;
-    const auto [low, high] = SearchWindow(position, kWindow);
+    const auto [low, high] = SearchStretch(position, kSearchStretch);
     const QString window = text_.mid(low, high - low);
     if (type == QTextBoundaryFinder::Grapheme)
         return QTextLayout(window).isValidCursorPosition(position - low);
@@ -307,8 +361,10 @@ int TEditControl::ClusterStart(int position) const {
 
 int TEditControl::NextWord(int position) const {
     position = Clamp(position);
-    for (int radius = 4 * kWindow;; radius *= 4) {
-        const int high = std::min(Length(), position + radius);
+    // The words after the position only, in the search stretch, so that
+    // QTextLayout's move goes on from there.
+    for (int radius = 4 * kSearchStretch;; radius *= 4) {
+        const int high = SearchStretch(position, radius).second;
         QTextLayout words(text_.mid(position, high - position));
         const int found = position + words.nextCursorPosition(0, QTextLayout::SkipWords);
         if (found < high || high == Length())
@@ -318,14 +374,41 @@ int TEditControl::NextWord(int position) const {
 
 int TEditControl::PreviousWord(int position) const {
     position = Clamp(position);
-    for (int radius = 4 * kWindow;; radius *= 4) {
-        const int low = std::max(0, position - radius);
+    for (int radius = 4 * kSearchStretch;; radius *= 4) {
+        const int low = SearchStretch(position, radius).first;
         QTextLayout words(text_.mid(low, position - low));
         const int found =
             low + words.previousCursorPosition(position - low, QTextLayout::SkipWords);
         if (found > low || low == 0)
             return ClusterStart(found);
     }
+}
+
+int TEditControl::OutOfPair(int position, bool back) const {
+    return SplitsPair(position) ? position + (back ? -1 : 1) : position;
+}
+
+std::pair<int, int> TEditControl::ItemAt(QTextBoundaryFinder::BoundaryType type,
+                                         int position) const {
+    for (int radius = kItemStretch; radius <= kItemReach; radius *= 4) {
+        ItemStretch stretch(type, text_, position, radius);
+        const auto [start, end] =
+            ItemIn(stretch.finder, position - stretch.from, int(stretch.text.size()));
+        if ((start == 0 && stretch.cutBefore) || (end == stretch.text.size() && stretch.cutAfter))
+            continue;
+        return {OutOfPair(stretch.from + start, true), OutOfPair(stretch.from + end, false)};
+    }
+    return kNoItem;
+}
+
+int TEditControl::ItemStart(QTextBoundaryFinder::BoundaryType type, int position) const {
+    for (int radius = kItemStretch; radius <= kItemReach; radius *= 4) {
+        ItemStretch stretch(type, text_, position, radius);
+        const int start = ItemStartIn(stretch.finder, position - stretch.from);
+        if (start > 0 || !stretch.cutBefore)
+            return OutOfPair(stretch.from + start, true);
+    }
+    return -1;
 }
 
 std::pair<int, int> TEditControl::WordAt(int position) const {
@@ -388,7 +471,8 @@ void TEditControl::Relayout() {
     int start = stretchStart_;
     int end = std::min(stretchEnd_, n);
     if (start < 0 || cursor_ < start || cursor_ > end || end - start > 2 * kStretch ||
-        (start > 0 && cursor_ - start < kMargin) || (end < n && end - cursor_ < kMargin)) {
+        (start > 0 && cursor_ - start < kStretchMargin) ||
+        (end < n && end - cursor_ < kStretchMargin)) {
         end = std::min(n, std::max(0, cursor_ - kStretch / 2) + kStretch);
         start = ClusterStart(std::max(0, end - kStretch));
         end = std::max(ClusterStart(end), cursor_);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
 #include <climits>
@@ -98,6 +99,16 @@ public:
     // The word, number or run of blanks at `position` by Unicode's word
     // boundaries, so that 1,4142 is one word: [start, end).
     std::pair<int, int> WordAt(int position) const;
+    // Characters, words and sentences as a screen reader reads them, by
+    // Unicode's boundaries (QTextBoundaryFinder of `type`): the item that
+    // holds the character at `position` (0 <= position < Length()), and
+    // where the item at `position` starts. Looked for in a bounded stretch
+    // around the position (see edit_control.cpp): {-1, -1} and -1 where the
+    // item reaches further, never a part of it.
+    std::pair<int, int> ItemAt(QTextBoundaryFinder::BoundaryType type, int position) const;
+    int ItemStart(QTextBoundaryFinder::BoundaryType type, int position) const;
+    // Whether `at` falls between the halves of a surrogate pair.
+    bool SplitsPair(int at) const;
     // What an input method composes, shown at the caret, not yet text.
     const QString& Preedit() const noexcept { return preedit_; }
     int PreeditCursor() const noexcept { return preeditCursor_; }
@@ -137,9 +148,9 @@ private:
     };
 
     int Clamp(int position) const noexcept { return std::clamp(position, 0, Length()); }
-    // The part of the text a boundary search looks at: `radius` either side
+    // The stretch of text a boundary search looks at: `radius` either side
     // of `position`, beginning at a character's start.
-    std::pair<int, int> SearchWindow(int position, int radius) const;
+    std::pair<int, int> SearchStretch(int position, int radius) const;
     int PreviousBoundary(int type, int position) const;
     int NextBoundary(int type, int position) const;
     // Clusters are where Qt's text layout lets a caret stand, as QLineEdit
@@ -148,7 +159,11 @@ private:
     // 6.4, 6.8 and 6.11). The layout has the same fault up to Qt 6.8, inside
     // surrogate pairs too; a boundary there is moved past the pair.
     bool IsBoundary(int type, int position) const;
-    bool SplitsPair(int at) const;
+    // Qt's boundary finder puts a boundary at every position of a text with
+    // Thai or Devanagari in it, inside surrogate pairs too (Qt 6.4, 6.8 and
+    // 6.11): a position inside a pair moves to the pair's start (back) or
+    // end (forward).
+    int OutOfPair(int position, bool back) const;
     // Where the caret goes after `length` units were put in at `position`.
     int CaretAfter(int position, int length) const;
     void Changed(int position, int removedLength, int insertedLength);
