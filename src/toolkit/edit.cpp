@@ -311,10 +311,9 @@ int TEdit::CaretWidth() const {
 }
 
 QRect TEdit::CharacterRect(int position) const {
-    const int start = control_.StretchStart();
-    if (position < start || position > control_.StretchEnd())
-        return QRect();
     const QTextLine line = control_.Layout().lineAt(0);
+    if (position < control_.StretchStart() || position > control_.StretchEnd())
+        return QRect();
     const QRect contents = ContentsRect();
     const qreal x = line.cursorToX(control_.ToLayout(position));
     const int next = control_.NextCharacter(position);

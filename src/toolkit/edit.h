@@ -93,8 +93,11 @@ protected:
 private:
     using Kind = TEditControl::Kind;
 
-    // Every change goes through these two: they tell the screen reader, keep
-    // the caret in sight and repaint.
+    // An edit of the text, a selection and a move of the caret (the last two
+    // commit the composing text first). Every change, these and setText(),
+    // undo and redo, the input method's selection and the word deletions,
+    // ends in Changed(): it tells the screen reader, keeps the caret in
+    // sight and repaints.
     bool Change(int position, int length, const QString& text, Kind kind);
     void Select(int anchor, int cursor);
     void Move(int position, bool select);

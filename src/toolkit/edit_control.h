@@ -22,8 +22,11 @@
 // caret, and undo keeps each change as a range.
 //
 // Every position is a UTF-16 offset into the text. Positions given to it are
-// clamped to 0..length and moved out of a character or a cluster; positions
-// it gives out are never outside 0..length.
+// clamped to 0..length; the caret and the anchor are moved to the start of
+// the cluster they fall in (by MoveCursor, SetSelection and every edit),
+// while the range Replace() takes is only kept from splitting a surrogate
+// pair (an accent may go alone, as Backspace takes it). Positions it gives
+// out are never outside 0..length.
 class TEditControl {
 public:
     TEditControl() { layout_.setCacheEnabled(true); }
@@ -116,8 +119,11 @@ public:
     void SetPreedit(const QString& text, int cursor,
                     const QList<QTextLayout::FormatRange>& formats);
 
-    // The laid-out stretch: the text from StretchStart(), StretchText()
-    // long, with the composing text at the caret. Laid out on demand.
+    // The laid-out stretch: the text from StretchStart() to StretchEnd(),
+    // with the composing text at the caret. Laid out on demand, by Layout():
+    // the stretch's accessors and the mapping to layout positions hold only
+    // after it (after SetText(), or an edit outside the stretch, its start
+    // and end are -1 until then).
     void SetFont(const QFont& font);
     const QTextLayout& Layout();
     int StretchStart() const noexcept { return stretchStart_; }
@@ -130,7 +136,9 @@ public:
     // The caret's layout position, inside the composing text while composing.
     int CaretInLayout() const { return ToLayout(cursor_) + preeditCursor_ - preeditFrom_; }
     // How far, in pixels, the laid-out stretch moved to the right since the
-    // last call (a text position's x grew by that much).
+    // last call (a text position's x grew by that much): taken after every
+    // Layout() and before a paint, so that the view scrolls by it and what
+    // was shown stays in its place.
     qreal TakeShift() noexcept { return std::exchange(shift_, 0); }
 
 private:
@@ -188,11 +196,13 @@ private:
     QString preeditShown_;
 
     QTextLayout layout_;
+    // -1 for both: laid out afresh around the caret at the next Layout().
     int stretchStart_ = 0;
     int stretchEnd_ = 0;
     bool layoutDirty_ = true;
     // The first position an edit touched since the stretch was laid out:
-    // what stands before it is laid out as it was.
+    // what stands before it is laid out as it was. INT_MAX: no edit since;
+    // -1: nothing of the old layout is kept in place (a new text or font).
     int editedFrom_ = INT_MAX;
     qreal shift_ = 0;
 };
