@@ -287,45 +287,34 @@ std::pair<int, int> TEditControl::SearchStretch(int position, int radius) const 
 }
 
 int TEditControl::PreviousBoundary(int type, int position) const {
-    position = Clamp(position);
-    for (int radius = kSearchStretch;; radius *= 4) {
-        const auto [low, high] = SearchStretch(position, radius);
-        const QString window = text_.mid(low, high - low);
-        qsizetype found;
-        if (type == QTextBoundaryFinder::Grapheme) {
-            found = QTextLayout(window).previousCursorPosition(position - low);
-        } else {
-            QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type), window);
-            finder.setPosition(position - low);
-            found = finder.toPreviousBoundary();
-        }
-        if (found > 0 || low == 0) {
-            const int boundary = low + int(std::max<qsizetype>(found, 0));
-            return type == QTextBoundaryFinder::Grapheme && SplitsPair(boundary) ? boundary - 1
-                                                                                 : boundary;
-        }
-    }
+    return Boundary(type, position, false);
 }
 
 int TEditControl::NextBoundary(int type, int position) const {
+    return Boundary(type, position, true);
+}
+
+int TEditControl::Boundary(int type, int position, bool forward) const {
     position = Clamp(position);
     for (int radius = kSearchStretch;; radius *= 4) {
         const auto [low, high] = SearchStretch(position, radius);
-        const QString window = text_.mid(low, high - low);
+        const QString stretch = text_.mid(low, high - low);
+        const int at = position - low;
         qsizetype found;
         if (type == QTextBoundaryFinder::Grapheme) {
-            found = QTextLayout(window).nextCursorPosition(position - low);
+            const QTextLayout layout(stretch);
+            found = forward ? layout.nextCursorPosition(at) : layout.previousCursorPosition(at);
         } else {
-            QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type), window);
-            finder.setPosition(position - low);
-            found = finder.toNextBoundary();
-            if (found < 0)
-                return Length();
+            QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type), stretch);
+            finder.setPosition(at);
+            found = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
         }
-        if (low + found < high || high == Length()) {
-            const int boundary = low + int(found);
-            return type == QTextBoundaryFinder::Grapheme && SplitsPair(boundary) ? boundary + 1
-                                                                                 : boundary;
+        // Found inside the stretch, or at the text's end.
+        if (forward ? found < 0 || low + found < high || high == Length() : found > 0 || low == 0) {
+            const int boundary = found < 0 ? (forward ? Length() : low) : low + int(found);
+            if (type != QTextBoundaryFinder::Grapheme || !SplitsPair(boundary))
+                return boundary;
+            return forward ? boundary + 1 : boundary - 1;
         }
     }
 }

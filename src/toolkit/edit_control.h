@@ -161,6 +161,9 @@ private:
     std::pair<int, int> SearchStretch(int position, int radius) const;
     int PreviousBoundary(int type, int position) const;
     int NextBoundary(int type, int position) const;
+    // Both: clusters by Qt's layout (see IsBoundary), words by the boundary
+    // finder, in a search stretch widened until the boundary lies inside.
+    int Boundary(int type, int position, bool forward) const;
     // Clusters are where Qt's text layout lets a caret stand, as QLineEdit
     // takes them: QTextBoundaryFinder, beside Thai or Devanagari, finds a
     // boundary at every position, inside flags and emoji sequences too (Qt
