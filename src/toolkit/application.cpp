@@ -11,19 +11,13 @@
 #include <QLocale>
 #include <new>
 
-namespace {
-
-QString StartedAs(int argc, char** argv) {
-    return argc > 0 && argv[0] ? QString::fromLocal8Bit(argv[0]) : QString();
-}
-
-} // namespace
-
 TApplication::TApplication(int& argc, char** argv)
     : StartupMessages(argc, argv), QApplication(QtArgumentCount(), argv) {
     DisplayOpened();
-    const QString startedAs = StartedAs(argc, argv);
-    title_ = ApplicationTitleFromPath(startedAs.isEmpty() ? applicationFilePath() : startedAs);
+    // Started without a name, the program takes its file's.
+    const bool named = argc > 0 && argv[0] && *argv[0];
+    title_ = ApplicationTitleFromPath(named ? QString::fromLocal8Bit(ProgramName())
+                                            : applicationFilePath());
     // Names the program to the window system (its class hint and, on
     // Wayland, its app id); window captions stay exactly as the forms set
     // them, since no display name is set.

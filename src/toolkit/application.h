@@ -34,7 +34,6 @@ public:
         mainForm_ = std::move(form);
         return created;
     }
-    QWidget* MainForm() const noexcept { return mainForm_.get(); }
 
     // Shows the main form and runs the message loop until termination is
     // requested; returns the exit code.

@@ -25,12 +25,12 @@ bool IsLineBreak(QChar c) {
 
 // Lays a message out in lines no wider than `width`, and in no more than
 // `maxLines` of them.
-class TextLayout {
+class LineWrapper {
 public:
     // However little room there is, the beginning, the ellipsis and the end.
     static constexpr qsizetype kFewestLines = 3;
 
-    TextLayout(const QFont& font, int width, qsizetype maxLines)
+    LineWrapper(const QFont& font, int width, qsizetype maxLines)
         : font_(font), width_(width), maxLines_(std::max(maxLines, kFewestLines)),
           // A line needs at least a pixel a character: more than this many
           // characters of one line would fill every line allowed, so the rest
@@ -231,9 +231,9 @@ private:
             screenArea.height() - (sizeHint().height() + frameHeight - heights.Of(QString()));
         qsizetype maxLines = heights.LinesIn(room);
         for (;;) {
-            QString text = TextLayout(font, screenArea.width() / 2, maxLines).Lines(message_);
+            QString text = LineWrapper(font, screenArea.width() / 2, maxLines).Lines(message_);
             const int height = heights.Of(text);
-            if (height <= room || maxLines <= TextLayout::kFewestLines)
+            if (height <= room || maxLines <= LineWrapper::kFewestLines)
                 return text;
             // Characters from a taller fallback font make their lines taller.
             maxLines = std::min(maxLines - 1, maxLines * room / height);

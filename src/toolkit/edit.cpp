@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "edit.h"
 
+#include "keyboard.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -405,8 +407,7 @@ bool TEdit::IsTypedText(const QKeyEvent* event) {
     const QChar first = text.front();
     if (first.category() == QChar::Other_Format)
         return true;
-    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+    if (TKeyboard::ChordModifiers(event) == Qt::ControlModifier)
         return false;
     return first.isPrint() || first.category() == QChar::Other_PrivateUse ||
            (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
@@ -534,9 +535,8 @@ bool TEdit::event(QEvent* event) {
             return std::any_of(std::begin(keys), std::end(keys),
                                [key](Key standard) { return key->matches(standard); });
         };
-        const Qt::KeyboardModifiers modifiers = key->modifiers();
-        const bool plain = modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier ||
-                           modifiers == Qt::KeypadModifier;
+        // With no modifier but Shift or the keypad's, Super and Hyper on any bit counted.
+        const bool plain = TKeyboard::ChordModifiers(key) == Qt::NoModifier;
         const auto kept = [this](int pressed) {
             switch (pressed) {
             case Qt::Key_Home:

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-void ExitOnUnusableScaleFactor(const char* programPath) {
+void ExitOnUnusableScaleFactor(const QByteArray& programName) {
     const char* name = "QT_SCALE_FACTOR";
     // Empty is as good as unset, to Qt and here.
     const QString value = qEnvironmentVariable(name);
@@ -23,12 +23,10 @@ void ExitOnUnusableScaleFactor(const char* programPath) {
         if (!c.isPrint())
             c = u'?';
     }
-    const QByteArray path(programPath ? programPath : "");
     std::fprintf(stderr,
                  "%s: %s=\"%s\" ist kein Vergrößerungsfaktor, den Qt verwenden kann. Erlaubt ist "
                  "eine Zahl größer als 0, mit Punkt (etwa 1.5); ohne %s gilt 1.\n",
-                 path.mid(path.lastIndexOf('/') + 1).constData(), name, shown.toUtf8().constData(),
-                 name);
+                 programName.constData(), name, shown.toUtf8().constData(), name);
     std::fflush(stderr);
     std::_Exit(EXIT_FAILURE);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "keyboard.h"
 
+#include "x11.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
@@ -11,7 +13,12 @@ TKeyboard::TKeyboard(QWidget* window) : window_(window) {
 }
 
 Qt::KeyboardModifiers TKeyboard::ChordModifiers(const QKeyEvent* event) {
-    return event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    Qt::KeyboardModifiers chord = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    // Qt tells Super and Hyper as Meta only on Mod4; xkeyboard-config 2.48
+    // puts Hyper on Mod3, and a map may put either anywhere.
+    if (event->nativeModifiers() & X11SuperHyperMask())
+        chord |= Qt::MetaModifier;
+    return chord;
 }
 
 bool TKeyboard::eventFilter(QObject* watched, QEvent* event) {

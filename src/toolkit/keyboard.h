@@ -17,8 +17,8 @@ class QWidget;
 //   accelerator press that button, since a button takes no typed characters;
 // - any other chord with Alt, Super (Meta) or Hyper does nothing: above all,
 //   it types nothing. AltGr is none of them: it chooses a key's character,
-//   and types. Hyper is seen where it shares Super's modifier, as
-//   xkeyboard-config's Hyper options set it up.
+//   and types. Super and Hyper are seen on whichever modifier bit the
+//   keyboard map puts them.
 // A form holds one for its window from its construction on; it filters the
 // application's events, since keys go to the focused control.
 class TKeyboard : public QObject {
@@ -26,7 +26,8 @@ public:
     explicit TKeyboard(QWidget* window);
 
     // The modifiers that make a key a chord: without Shift, which picks a
-    // letter's case, and without the keypad's mark.
+    // letter's case, and without the keypad's mark; Super and Hyper as Meta,
+    // on whichever bit they are. The one place that works the chord out.
     static Qt::KeyboardModifiers ChordModifiers(const QKeyEvent* event);
 
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -57,10 +57,11 @@ void HoldWhileOpening(QtMsgType type, const QMessageLogContext& context, const Q
 } // namespace
 
 StartupMessages::StartupMessages(int argc, char** argv) : qtArgumentCount_(argc > 0 ? 1 : 0) {
-    ExitOnUnusableScaleFactor(argc > 0 ? argv[0] : nullptr);
-    DisplayOpening& opening = Opening();
     const QByteArray path(argc > 0 && argv[0] ? argv[0] : "");
-    opening.program = path.mid(path.lastIndexOf('/') + 1);
+    programName_ = path.mid(path.lastIndexOf('/') + 1);
+    ExitOnUnusableScaleFactor(programName_);
+    DisplayOpening& opening = Opening();
+    opening.program = programName_;
     opening.open = false;
     if (!opening.next) // once: a second handler of ours would hand messages to itself
         opening.next = qInstallMessageHandler(HoldWhileOpening);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArray>
+
 // Ends the start where QT_SCALE_FACTOR is of no use to Qt. Holds Qt's
 // messages from its construction until DisplayOpened(), while Qt opens its
 // display, and turns Qt's abort when no display can be opened into
@@ -19,6 +21,12 @@ public:
     // alone, or nothing when the program was started without one.
     int& QtArgumentCount() noexcept { return qtArgumentCount_; }
 
+    // The name the program was started by (argv[0]) without its folders;
+    // empty when it was started without one. Every message of the start and
+    // the application's title take it from here.
+    const QByteArray& ProgramName() const noexcept { return programName_; }
+
 private:
     int qtArgumentCount_;
+    QByteArray programName_;
 };

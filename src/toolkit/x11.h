@@ -22,3 +22,9 @@ xcb_atom_t X11Atom(const char* name);
 // exactly: Latin-1 as STRING, as ICCCM asks, any other text as UTF8_STRING,
 // which _NET_WM_NAME takes always. Does nothing where there is no X server.
 void SetX11TextProperty(QWidget* window, xcb_atom_t property, const QString& text);
+
+// The bits of an X key event's state (QKeyEvent::nativeModifiers() on X11)
+// that the keyboard map gives the Super and Hyper keys, on whichever of Mod1
+// to Mod5 it puts them: asked of the server once, and again after it
+// announces a new map. 0 where there is no X server.
+unsigned X11SuperHyperMask();

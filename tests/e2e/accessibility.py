@@ -65,19 +65,19 @@ class Alert:
 
 
 CASES = [
-    Control("Seite a:", "text", "cm"),
-    Control("Seite b:", "text", "cm"),
-    Control("Umfang:", "text", "cm", read_only=True),
-    Control("Fläche:", "text", "cm²", read_only=True),
-    Control("Diagonale:", "text", "cm", read_only=True),
-    Control("Berechnen", "push button"),
-    Control("Abbruch", "push button"),
-    Control("Information", "push button"),
-    Control("Schließen", "push button"),
+    Control(harness.SEITE_A, "text", "cm"),
+    Control(harness.SEITE_B, "text", "cm"),
+    Control(harness.UMFANG, "text", "cm", read_only=True),
+    Control(harness.FLAECHE, "text", "cm²", read_only=True),
+    Control(harness.DIAGONALE, "text", "cm", read_only=True),
+    Control(harness.BERECHNEN, "push button"),
+    Control(harness.ABBRUCH, "push button"),
+    Control(harness.INFORMATION, "push button"),
+    Control(harness.SCHLIESSEN, "push button"),
     Heading("the heading"),
-    # The focus starts in "Seite a:", which is empty.
+    # The focus starts in side a, which is empty.
     Alert("the error box", ("alt+b",), "orvelkan", "'' ist kein gültiger Integerwert."),
-    Alert("the about box", ("Tab", "Tab", "Tab", "Tab", "space"), "Informationen",
+    Alert("the about box", harness.TO_INFORMATION + ("space",), harness.ABOUT_CAPTION,
           "\n".join(harness.ABOUT_LINES)),
 ]
 

@@ -4,6 +4,7 @@ cases: results, the error box, clearing, the about box, heavy use, keys on a
 German keyboard and closing; and the program started under other names, with
 Qt's command-line options that it must not read."""
 
+import os
 import re
 import shutil
 import tempfile
@@ -51,7 +52,7 @@ class Calculate:
 
     def run(self, context):
         program = context.program
-        for name, text in (("Seite a:", self.a), ("Seite b:", self.b)):
+        for name, text in ((harness.SEITE_A, self.a), (harness.SEITE_B, self.b)):
             if text is not None:
                 program.set_field(name, text, self.paste)
         before, focus = program.field_texts(), program.focus()
@@ -66,7 +67,7 @@ class Calculate:
 
     def expect_results(self, context, before):
         program = context.program
-        wanted = dict(before, **dict(zip(("Umfang:", "Fläche:", "Diagonale:"), self.results)))
+        wanted = dict(before, **dict(zip(harness.RESULTS, self.results)))
         if wanted == before:
             raise AssertionError("the fields already hold these results: the table must change "
                                  "them for the calculation to show")
@@ -109,7 +110,7 @@ class CopyBox:
 
     def run(self, context):
         program = context.program
-        program.set_field("Seite a:", self.a)
+        program.set_field(harness.SEITE_A, self.a)
         context.desktop.key("alt+b")
         program.wait_box()
         context.desktop.key(self.key)
@@ -140,7 +141,7 @@ class MemoryGivenBack:
         program = context.program
         before = program.resident_bytes()
         for _ in range(self.times):
-            program.set_field("Seite a:", self.text, paste=True)
+            program.set_field(harness.SEITE_A, self.text, paste=True)
             context.desktop.key("alt+b")
             program.wait_box()
             context.desktop.key("Return")
@@ -174,8 +175,8 @@ class Keys:
 
     def run(self, context):
         program = context.program
-        program.set_field("Seite a:", "3")
-        program.set_field("Seite b:", "4")
+        program.set_field(harness.SEITE_A, "3")
+        program.set_field(harness.SEITE_B, "4")
         context.desktop.key(*self.keys)
         harness.wait_for_value(program.field_texts, dict(zip(harness.FIELDS, self.fields)),
                                "the fields after the keys")
@@ -191,9 +192,10 @@ class Typed:
 
     def run(self, context):
         program = context.program
-        program.set_field("Seite a:", "")
+        program.set_field(harness.SEITE_A, "")
         context.desktop.key(*self.keys)
-        harness.wait_for_value(lambda: program.text("Seite a:"), self.text, "side a after the keys")
+        harness.wait_for_value(lambda: program.text(harness.SEITE_A), self.text,
+                               "side a after the keys")
 
 
 @dataclass
@@ -219,6 +221,40 @@ class KeyboardOption:
         context.desktop.tool("setxkbmap", "-option", self.option)
 
 
+# A key's place in the modifier mapping, one line each in xkbcomp's text of a keyboard map.
+MODIFIER_MAP = re.compile(r"modifier_map (\w+) \{ (<[^>]+>) \};")
+
+
+@dataclass
+class ModifierBits:
+    """Loads the display's keyboard map again with each move's keys on its
+    modifier (Mod1 to Mod5), as another keyboard configuration puts them:
+    xkeyboard-config 2.48 puts Caps Lock's Hyper on Mod3, where Qt sees no
+    modifier at all."""
+
+    name: str
+    moves: tuple  # of (keys, modifier), the keys by their names in the map ("<CAPS>")
+
+    def run(self, context):
+        display = os.environ["DISPLAY"]
+        wanted = {key: modifier for keys, modifier in self.moves for key in keys}
+        keymap = context.desktop.tool("xkbcomp", "-xkb", display, "-")
+        # A key on no modifier (2.48's Caps Lock as Hyper) gets a line after the others.
+        last = list(MODIFIER_MAP.finditer(keymap))[-1].end()
+        unmapped = wanted.keys() - {key for _, key in MODIFIER_MAP.findall(keymap)}
+        keymap = MODIFIER_MAP.sub(
+            lambda line: f"modifier_map {wanted.get(line[2], line[1])} {{ {line[2]} }};",
+            keymap[:last] + "".join(f"\n    modifier_map {wanted[key]} {{ {key} }};"
+                                    for key in sorted(unmapped)) + keymap[last:])
+        with tempfile.NamedTemporaryFile("w", suffix=".xkb") as changed:
+            changed.write(keymap)
+            changed.flush()
+            context.desktop.tool("xkbcomp", "-w", "0", changed.name, display)
+        loaded = context.desktop.tool("xkbcomp", "-xkb", display, "-")
+        harness.expect_equal({key: modifier for modifier, key in MODIFIER_MAP.findall(loaded)
+                              if key in wanted}, wanted, "the keys' modifiers")
+
+
 @dataclass
 class Clear:
     name: str
@@ -234,7 +270,7 @@ class Clear:
 
 @dataclass
 class About:
-    """Opens the about box by a click on "Information", `times` times,
+    """Opens the about box by a click on its button, `times` times,
     dismissing it with the keys in turn."""
 
     name: str
@@ -246,10 +282,10 @@ class About:
         program = context.program
         before = program.field_texts()
         for opened in range(self.times):
-            program.press("Information")
+            program.press(harness.INFORMATION)
             box = program.wait_box()
             harness.expect_equal((box.caption, box.role, box.name, box.text),
-                                 ("Informationen", "alert", "Informationen",
+                                 (harness.ABOUT_CAPTION, "alert", harness.ABOUT_CAPTION,
                                   "\n".join(harness.ABOUT_LINES)), "the about box")
             context.desktop.expect_on_screen(box)
             if self.screenshot and opened == 0:
@@ -257,7 +293,7 @@ class About:
             context.desktop.key(self.keys[opened % len(self.keys)])
             program.wait_ready()
         harness.expect_equal(program.field_texts(), before, "the fields after the about box")
-        harness.expect_equal(program.focus(), "Information", "the focus")
+        harness.expect_equal(program.focus(), harness.INFORMATION, "the focus")
 
 
 GERMAN = [
@@ -298,6 +334,9 @@ GERMAN = [
          ("alt+i", "alt+x", "alt+1", "super+b", "super+shift+x"), ("3", "4", "", "", "")),
     KeyboardOption("Caps Lock as Hyper", "caps:hyper"),
     Keys("Hyper chords type nothing", ("Hyper_L+b", "Hyper_L+1"), ("3", "4", "", "", "")),
+    # Caps Lock's Hyper and the map's own Hyper key.
+    ModifierBits("Hyper on Mod3", ((("<CAPS>", "<HYPR>"), "Mod3"),)),
+    Keys("Hyper chords on Mod3 type nothing", ("Hyper_L+b", "Hyper_L+1"), ("3", "4", "", "", "")),
     Keys("Alt+Shift+A clears", ("alt+shift+a",), ("", "", "", "", "")),
     Clear("Alt+A empties all five fields"),
     Calculate("calculating after clearing names the empty side a", None, None, error=rejected("")),
@@ -305,6 +344,13 @@ GERMAN = [
     About("about box 15 times in a row, dismissed by Escape, Enter and Space",
           ("Escape", "Return", "space"), times=15),
     Calculate("still calculating after the about boxes", "3", "4", ("14", "12", "5")),
+    # Qt takes Super for Meta wherever it is, unless Meta has a bit of its own. Alt chords then
+    # give Meta too, until the next layout loads a whole map again.
+    ModifierBits("Meta and Hyper on Mod4, Super on Mod3",
+                 ((("<META>", "<CAPS>", "<HYPR>"), "Mod4"),
+                  (("<LWIN>", "<RWIN>", "<SUPR>"), "Mod3"))),
+    Keys("Super chords on Mod3 type nothing", ("super+b", "super+shift+x"),
+         ("3", "4", "14", "12", "5")),
     KeyboardLayout("a German keyboard", "de"),
     Typed("AltGr chords type on a German keyboard", ("ISO_Level3_Shift+q", "ISO_Level3_Shift+e"),
           "@€"),

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 """The fields as a screen reader and an X11 user meet them: the events a
 screen reader listens for while the user types, pastes, selects, undoes and
-clears, and the results announced when "Berechnen" writes them; X11's primary
+clears, and the results announced when the calculation writes them; X11's primary
 selection filled by keyboard and mouse selections and pasted by
 Ctrl+Shift+Insert; the platform's Ctrl+K and Ctrl+U."""
 
@@ -106,7 +106,7 @@ class Typed:
 
     def run(self, context):
         self.act(context)
-        harness.wait_for_value(lambda: context.program.text("Seite a:"), self.text, self.name)
+        harness.wait_for_value(lambda: context.program.text(harness.SEITE_A), self.text, self.name)
 
 
 @dataclass
@@ -131,12 +131,12 @@ def pasted(text):
 
 
 def focus_side_a(context):
-    context.program.press("Seite a:")
-    harness.wait_for_value(context.program.focus, "Seite a:", "the focus in side a")
+    context.program.press(harness.SEITE_A)
+    harness.wait_for_value(context.program.focus, harness.SEITE_A, "the focus in side a")
 
 
 def drag_over_side_a(context):
-    extents = context.program.controls["Seite a:"].queryComponent().getExtents(
+    extents = context.program.controls[harness.SEITE_A].queryComponent().getExtents(
         harness._atspi().DESKTOP_COORDS)
     y = extents.y + extents.height // 2
     context.desktop.tool("xdotool", "mousemove", extents.x + 2, y, "mousedown", "1",
@@ -145,7 +145,7 @@ def drag_over_side_a(context):
 
 
 def double_click_side_a(context):
-    extents = context.program.controls["Seite a:"].queryComponent().getExtents(
+    extents = context.program.controls[harness.SEITE_A].queryComponent().getExtents(
         harness._atspi().DESKTOP_COORDS)
     context.desktop.tool("xdotool", "mousemove", extents.x + 8, extents.y + extents.height // 2,
                          "click", "--repeat", "2", "--delay", "80", "1")
@@ -168,13 +168,13 @@ def own_primary(text):
 
 
 def calculate(context):
-    context.program.set_field("Seite a:", "3")
-    context.program.set_field("Seite b:", "4")
+    context.program.set_field(harness.SEITE_A, "3")
+    context.program.set_field(harness.SEITE_B, "4")
     context.listener.clear()
     context.desktop.key("alt+b")
 
 
-A = "Seite a:"
+A = harness.SEITE_A
 CASES = [
     Typed("side a has the focus", focus_side_a, ""),
     Heard("typing", A, typed("12"), ((CHANGED + ":insert", 1, "2"), (CARET, 2, None))),
@@ -195,7 +195,7 @@ CASES = [
     Primary("a double click's word is the primary selection", double_click_side_a, "12"),
     Typed("Ctrl+Shift+Insert pastes the primary selection", own_primary("56"), "12 56"),
     Heard("clearing", A, keys("alt+a"), ((CHANGED + ":delete", 0, "12 56"), (CARET, 0, None))),
-    Heard("results written by Berechnen", "Fläche:", calculate,
+    Heard("results written by Berechnen", harness.FLAECHE, calculate,
           ((CHANGED + ":insert", 0, "12"), (CARET, 0, None))),
 ]
 

@@ -32,9 +32,21 @@ ROOT = Path(__file__).resolve().parents[2]
 DEADLINE = 20.0
 POLL_INTERVAL = 0.02
 
+# The window's texts as src/app/uOrvelkan.ui gives them: the one place the tests take them from. A
+# field is named by its label, a button by its caption without the "&" of its accelerator; each
+# constant is named as the control is in the form (EdtSeiteA, BtnSchliessen).
 CAPTION = "Orvelkan (V1.0)"
-FIELDS = ("Seite a:", "Seite b:", "Umfang:", "Fläche:", "Diagonale:")
-BUTTONS = ("Berechnen", "Abbruch", "Information", "Schließen")
+SEITE_A, SEITE_B, UMFANG, FLAECHE, DIAGONALE = FIELDS = (
+    "Seite a:", "Seite b:", "Umfang:", "Fläche:", "Diagonale:")
+SIDES = (SEITE_A, SEITE_B)
+RESULTS = (UMFANG, FLAECHE, DIAGONALE)
+BERECHNEN, ABBRUCH, INFORMATION, SCHLIESSEN = BUTTONS = (
+    "Berechnen", "Abbruch", "Information", "Schließen")
+# Tab goes through these and wraps, from side a, where the focus starts (the form's tabstops).
+FOCUS_ORDER = (SEITE_A, SEITE_B, BERECHNEN, ABBRUCH, INFORMATION, SCHLIESSEN, UMFANG, FLAECHE,
+               DIAGONALE)
+# The Tabs from side a to the about box's button.
+TO_INFORMATION = ("Tab",) * FOCUS_ORDER.index(INFORMATION)
 # The client area as designed, for fonts with Arial's metrics.
 DESIGNED_CLIENT_AREA = (310, 391)
 
@@ -58,7 +70,8 @@ def client_area(desktop, window):
     return size
 
 
-# The about box's text, a line each.
+# The about box's caption, and its text a line each (src/app/uOrvelkan.cpp).
+ABOUT_CAPTION = "Informationen"
 ABOUT_LINES = ("Orvelkan (V1.0)", "Programm zur Berechnung von Umfang, Fläche und",
                "Diagonale beliebiger Rechtecke.", "", "Orvelkan-Entwicklung, 2026", "", "", "",
                "", "", "Kontakt: orvelkan@example.org")

@@ -34,14 +34,15 @@ class Context(harness.Context):
     def expect_answering(self, name):
         """The program answers AT-SPI and a typed key arrives in the field."""
         program = self.program
-        program.press("Seite b:")
-        harness.wait_for_value(program.focus, "Seite b:", f"the focus in Seite b: after {name}")
-        before = program.text("Seite b:")
+        program.press(harness.SEITE_B)
+        harness.wait_for_value(program.focus, harness.SEITE_B,
+                               f"the focus in {harness.SEITE_B} after {name}")
+        before = program.text(harness.SEITE_B)
         self.desktop.key("End", "x")
-        harness.wait_for_value(lambda: program.text("Seite b:"), before + "x",
+        harness.wait_for_value(lambda: program.text(harness.SEITE_B), before + "x",
                                f"a typed x after the moves in {name}")
         self.desktop.key("BackSpace")
-        harness.wait_for_value(lambda: program.text("Seite b:"), before, "Backspace")
+        harness.wait_for_value(lambda: program.text(harness.SEITE_B), before, "Backspace")
 
 
 @dataclass
@@ -87,7 +88,7 @@ class MoveByWords:
             context.desktop.tool("xdotool", "keyup", "ctrl")
 
 
-CASES = [MoveByWords(name, name in ("Seite a:", "Seite b:")) for name in harness.FIELDS]
+CASES = [MoveByWords(name, name in harness.SIDES) for name in harness.FIELDS]
 
 
 def test():

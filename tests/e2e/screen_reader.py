@@ -62,7 +62,7 @@ def expect_answering(context):
 
 
 def read_only(name):
-    return name in ("Umfang:", "Fläche:", "Diagonale:")
+    return name in harness.RESULTS
 
 
 def failed_unless_editable(name, before, after, answer):
@@ -84,11 +84,11 @@ class Prepare:
 
     def run(self, context):
         program = context.program
-        program.set_field("Seite a:", "3")
-        program.set_field("Seite b:", "7")
+        program.set_field(harness.SEITE_A, "3")
+        program.set_field(harness.SEITE_B, "7")
         context.desktop.key("alt+b")
-        harness.wait_for_value(lambda: program.text("Umfang:"), "20", "the results")
-        program.set_field("Seite a:", TEXT)
+        harness.wait_for_value(lambda: program.text(harness.UMFANG), "20", "the results")
+        program.set_field(harness.SEITE_A, TEXT)
 
 
 def _all_at_end(name, before, after, answer):
@@ -136,10 +136,10 @@ CASES = [
             expected=failed_unless_editable),
     Request("DeleteText(INT_MIN, INT_MAX) on the read-only fields",
             lambda _, editable: editable.deleteText(INT_MIN, INT_MAX),
-            fields=("Umfang:", "Fläche:", "Diagonale:"), expected=failed_unless_editable),
+            fields=harness.RESULTS, expected=failed_unless_editable),
     Request("CutText(INT_MIN, INT_MAX) on the read-only fields",
             lambda _, editable: editable.cutText(INT_MIN, INT_MAX),
-            fields=("Umfang:", "Fläche:", "Diagonale:"), expected=failed_unless_editable),
+            fields=harness.RESULTS, expected=failed_unless_editable),
     Request("PasteText(INT_MAX) on the read-only fields",
             lambda _, editable: editable.pasteText(INT_MAX),
             expected=failed_unless_editable),

@@ -8,10 +8,6 @@ from dataclasses import dataclass
 import harness
 from harness import Close, Shown
 
-# From side a, where the focus starts, to "Information".
-TO_INFORMATION = ("Tab", "Tab", "Tab", "Tab")
-
-
 @dataclass
 class CaptionBarOnScreen:
     """The window's frame has its top-left corner, and so its caption bar, on
@@ -55,7 +51,7 @@ RUNS = {
         Shown("the window centred with its frame",
               lambda context: context.desktop.off_centre(context.program.window), (0, 0)),
         # Its second line, the longest, is shorter than 320 pixels.
-        BoxOnScreen("the about box with its lines unwrapped", TO_INFORMATION + ("space",),
+        BoxOnScreen("the about box with its lines unwrapped", harness.TO_INFORMATION + ("space",),
                     "\n".join(harness.ABOUT_LINES)),
         BoxOnScreen("the error box", ("alt+b",), EMPTY_SIDE),
         Close("Alt+S ends the program with exit code 0", "alt+s"),
@@ -63,7 +59,7 @@ RUNS = {
     "320x240": ((320, 240), [
         CaptionBarOnScreen("the window's caption bar on the screen"),
         BoxOnScreen("the error box within the screen", ("alt+b",)),
-        BoxOnScreen("the about box within the screen", TO_INFORMATION + ("space",)),
+        BoxOnScreen("the about box within the screen", harness.TO_INFORMATION + ("space",)),
         Close("Alt+S ends the program with exit code 0", "alt+s"),
     ]),
 }

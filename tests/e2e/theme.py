@@ -105,18 +105,19 @@ def test():
         os.environ.update(HOME=home, XDG_CURRENT_DESKTOP="KDE", KDE_SESSION_VERSION="5",
                           KDE_FULL_SESSION="true")
         program = desktop.start(arguments.program, "de_DE.UTF-8")
-        program.set_field("Seite a:", "3")
-        program.set_field("Seite b:", "4")
+        program.set_field(harness.SEITE_A, "3")
+        program.set_field(harness.SEITE_B, "4")
         desktop.key("alt+b")
-        harness.wait_for_value(lambda: program.text("Diagonale:"), "5", "the results")
+        harness.wait_for_value(lambda: program.text(harness.DIAGONALE), "5", "the results")
         print(f"     {desktop.screenshot(program.window, 'theme-breeze-dark')}")
 
         screen = Screen()
         x, y, _, _ = desktop.window_geometry(program.window)
         harness.expect_equal(screen.pixel(x + 4, y + 4), WINDOW_FACE, "the window's face")
         shown = texts(program)
-        # The heading, five labels, five units, five fields and four buttons.
-        harness.expect_equal(len(shown), 20, f"the texts found ({sorted(shown)})")
+        # The heading, each field with its label and unit, and the buttons.
+        harness.expect_equal(len(shown), 1 + 3 * len(harness.FIELDS) + len(harness.BUTTONS),
+                             f"the texts found ({sorted(shown)})")
         for name, area in shown.items():
             ratio, ink = ink_contrast(screen.area(*area))
             print(f"     {name}: {ratio:.1f} : 1")

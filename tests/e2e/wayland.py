@@ -117,18 +117,18 @@ def press(accessible):
 
 def calculation(context):
     program = context.program
-    program.set_field("Seite a:", "3")
-    program.set_field("Seite b:", "4")
-    press(program.controls["Berechnen"])
-    harness.wait_for_value(lambda: program.text("Diagonale:"), "5", "the diagonal")
+    program.set_field(harness.SEITE_A, "3")
+    program.set_field(harness.SEITE_B, "4")
+    press(program.controls[harness.BERECHNEN])
+    harness.wait_for_value(lambda: program.text(harness.DIAGONALE), "5", "the diagonal")
     print(f"     {context.compositor.screenshot('results')}")
-    return {name: program.text(name) for name in ("Umfang:", "Fläche:", "Diagonale:")}
+    return {name: program.text(name) for name in harness.RESULTS}
 
 
 def error_box(context):
     program = context.program
-    program.set_field("Seite a:", "3x")
-    press(program.controls["Berechnen"])
+    program.set_field(harness.SEITE_A, "3x")
+    press(program.controls[harness.BERECHNEN])
     box = harness.wait_until(lambda: len(program.boxes()) == 1 and program.boxes()[0],
                              "the error box")
     shown = (harness.role(box), box.name,
@@ -140,11 +140,11 @@ def error_box(context):
     shown += (ok.name,)
     press(ok)
     harness.wait_until(lambda: not program.boxes(), "the error box to close")
-    return shown + (program.text("Umfang:"),)
+    return shown + (program.text(harness.UMFANG),)
 
 
 def closing(context):
-    press(context.program.controls["Schließen"])
+    press(context.program.controls[harness.SCHLIESSEN])
     try:
         return context.program.process.wait(timeout=harness.DEADLINE)
     except subprocess.TimeoutExpired:
@@ -168,12 +168,12 @@ CASES = [
           ("frame", harness.CAPTION)),
     Shown(FOCUS,
           lambda context: harness.wait_until(context.program.focus, "a control with the focus"),
-          "Seite a:"),
+          harness.SEITE_A),
     Shown("3 and 4 give their results", calculation,
-          {"Umfang:": "14", "Fläche:": "12", "Diagonale:": "5"}),
+          {harness.UMFANG: "14", harness.FLAECHE: "12", harness.DIAGONALE: "5"}),
     Shown("3x brings the error box; the results stay", error_box,
           ("alert", "orvelkan", ["'3x' ist kein gültiger Integerwert."], "OK", "14")),
-    Shown("Schließen ends the program with exit code 0", closing, 0),
+    Shown("the close button ends the program with exit code 0", closing, 0),
 ]
 
 

@@ -8,11 +8,6 @@ from dataclasses import dataclass
 import harness
 from harness import Close, Shown
 
-# Tab goes through these and wraps; Shift+Tab goes back the same way.
-FOCUS_ORDER = ("Seite a:", "Seite b:", "Berechnen", "Abbruch", "Information", "Schließen",
-               "Umfang:", "Fläche:", "Diagonale:")
-
-
 def offered(action):
     """Whether the window manager offers the action for the window."""
     return lambda context: action in context.desktop.window_property(
@@ -53,7 +48,7 @@ class StaysPut:
         program.wait_ready()
         # A key typed and shown: the program has handled the restoring too.
         desktop.key("7")
-        harness.wait_for_value(lambda: program.text("Seite a:"), "7", "side a to show the key")
+        harness.wait_for_value(lambda: program.text(harness.SEITE_A), "7", "side a to show the key")
         desktop.key("BackSpace")
         harness.expect_equal(desktop.window_geometry(program.window)[:2], self.place,
                              "the place after restoring")
@@ -86,10 +81,11 @@ CASES = [
     Shown("minimising offered", offered("_NET_WM_ACTION_MINIMIZE"), True),
     Shown("window icon, 32 x 32",
           lambda context: context.desktop.icon_size(context.program.window), (32, 32)),
-    Shown("the focus at start", lambda context: context.program.focus(), "Seite a:"),
+    Shown("the focus at start", lambda context: context.program.focus(), harness.SEITE_A),
     Screenshot("screenshot", "window"),
-    FocusOrder("Tab order, wrapping", "Tab", FOCUS_ORDER),
-    FocusOrder("Shift+Tab order, wrapping", "shift+Tab", FOCUS_ORDER[:1] + FOCUS_ORDER[:0:-1]),
+    FocusOrder("Tab order, wrapping", "Tab", harness.FOCUS_ORDER),
+    FocusOrder("Shift+Tab order, wrapping", "shift+Tab",
+               harness.FOCUS_ORDER[:1] + harness.FOCUS_ORDER[:0:-1]),
     StaysPut("minimised and restored, it stays where it was put", (40, 30)),
     Close("Alt+F4 ends it with exit code 0", "alt+F4"),
 ]
