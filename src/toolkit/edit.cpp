@@ -496,8 +496,9 @@ bool TEdit::HandleKey(QKeyEvent* event) {
     } else if (is(Key::Delete)) {
         Change(cursor, control_.NextCharacter(cursor) - cursor, QString(), Kind::Deleting);
     } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & Qt::AltModifier)) {
-        // One code point back, as QLineEdit does, so an accent typed last goes alone.
-        const int length = std::min(cursor, control_.SplitsPair(cursor - 1) ? 2 : 1);
+        // One code point back, as QLineEdit does, so an accent typed last goes
+        // alone (the control takes a surrogate pair whole).
+        const int length = std::min(cursor, 1);
         Change(cursor - length, length, QString(), Kind::Backspacing);
     } else {
         return false;

@@ -326,10 +326,10 @@ bool TEditControl::IsBoundary(int type, int position) const {
     if (type == QTextBoundaryFinder::Grapheme && SplitsPair(position))
         return false;
     const auto [low, high] = SearchStretch(position, kSearchStretch);
-    const QString window = text_.mid(low, high - low);
+    const QString stretch = text_.mid(low, high - low);
     if (type == QTextBoundaryFinder::Grapheme)
-        return QTextLayout(window).isValidCursorPosition(position - low);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type), window);
+        return QTextLayout(stretch).isValidCursorPosition(position - low);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type), stretch);
     finder.setPosition(position - low);
     return finder.isAtBoundary();
 }
