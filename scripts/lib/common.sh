@@ -14,12 +14,17 @@ BUILD_PACKAGES=(cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools libxcb1-d
 # What is needed to show the window where there is no display.
 VIRTUAL_DISPLAY_PACKAGES=(xvfb openbox x11-utils xdotool imagemagick dbus)
 # What the tests need beyond that; the URW fonts (which imagemagick brings too) make the font
-# setups that the tests run under, and librsvg2-common lets appstreamcli compose read the SVG
-# icon (Debian 13's appstream only recommends it). Names that every Debian release since 12 has.
+# setups that the tests run under, librsvg2-common lets appstreamcli compose read the SVG
+# icon (Debian 13's appstream only recommends it), and GNOME's Qt style with the GTK platform
+# theme make a desktop that the window is tested under. Names that every Debian release since 12
+# has.
 TEST_PACKAGES=(fonts-urw-base35 libgtest-dev libbenchmark-dev clang libclang-rt-dev xdotool xclip
                dbus dbus-bin at-spi2-core python3 python3-pyatspi desktop-file-utils appstream
                appstream-compose librsvg2-common lintian devscripts libx11-dev libxtst-dev x11-xkb-utils
-               clang-format shellcheck pyflakes3 weston orca)
+               clang-format shellcheck pyflakes3 weston orca adwaita-qt6 qt6-gtk-platformtheme)
+# KDE's style, which the window is tested under too: Debian builds it for Qt 6 from Debian 13
+# on; Debian 12's package of that name is for Qt 5 alone.
+grep -qx 'VERSION_ID="12"' /etc/os-release || TEST_PACKAGES+=(kde-style-breeze)
 # What the benchmarks build beyond the program: Google Benchmark, and the timers' X libraries
 # (XTest presses keys, DAMAGE reports where a window drew) and fontconfig, whose cost one times.
 BENCH_PACKAGES=(libgtest-dev libbenchmark-dev libx11-dev libxtst-dev libxdamage-dev libfontconfig-dev)

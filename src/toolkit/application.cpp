@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
 
+#include "bus_guard.h"
 #include "dialogs.h"
 #include "edit_accessible.h"
 #include "exception.h"
+#include "form_accessible.h"
 #include "x11.h"
 
 #include <QGuiApplication>
@@ -27,7 +29,11 @@ TApplication::TApplication(int& argc, char** argv)
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&qtTranslator_);
     ReadFormatSettings();
+    // Every accessible view of the toolkit is installed here, before the first
+    // window, and so is the guard in front of Qt's bridge that serves them.
+    InstallFormAccessible();
     TEditAccessible::Install();
+    GuardAccessibilityBus();
 }
 
 TApplication* Application() {

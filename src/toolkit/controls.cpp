@@ -2,6 +2,7 @@
 #include "controls.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <qdrawutil.h>
 
 TPanel::TPanel(QWidget* parent) : QLabel(parent) {
@@ -25,10 +26,12 @@ QRect TGroupBox::CaptionRect() const {
 void TGroupBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const int frameTop = QFontMetrics(font()).height() / 2;
-    qDrawShadeRect(&painter, QRect(0, frameTop, width(), height() - frameTop), palette(), true, 1);
-    // The caption breaks the frame line.
+    // The caption breaks the frame line; what lies behind the box shows there, as it does around
+    // the line, even where the style gives group boxes a face of their own.
     const QRect caption = CaptionRect();
-    painter.fillRect(caption, palette().window());
+    painter.setClipRegion(QRegion(rect()).subtracted(caption));
+    qDrawShadeRect(&painter, QRect(0, frameTop, width(), height() - frameTop), palette(), true, 1);
+    painter.setClipping(false);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(caption, Qt::AlignCenter, title());
 }

@@ -180,7 +180,6 @@ public:
         : QMessageBox(icon, title, QString(), QMessageBox::Ok, owner), message_(message) {
         setTextFormat(Qt::PlainText);
         setDefaultButton(QMessageBox::Ok);
-        setAccessibleDescription(message);
         // A plain "OK", as message boxes have everywhere else.
         button(QMessageBox::Ok)->setIcon(QIcon());
     }
@@ -189,8 +188,19 @@ protected:
     void showEvent(QShowEvent* event) override {
         const QScreen* shownOn = screen();
         auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        if (shownOn && label)
+        if (shownOn && label) {
+            // A screen reader reads a box's text from its labels, and some
+            // (Orca 49 and later) only from those that take no focus: the
+            // text can still be selected with the mouse.
+            label->setFocusPolicy(Qt::NoFocus);
             setText(LaidOut(label->font(), shownOn->geometry()));
+            // A screen reader reads the label, and the description too; Orca
+            // reads no label of fewer than three words as a box's text. The
+            // description holds the message only where the label is not read
+            // or shows it shortened, so that the text is read once.
+            const bool labelRead = message_.simplified().split(u' ').size() >= 3;
+            setAccessibleDescription(labelRead && ShowsWhole(text()) ? QString() : message_);
+        }
         QMessageBox::showEvent(event);
         // Qt gives a window without a title the program's name as its
         // _NET_WM_NAME (WM_NAME it leaves empty).
@@ -238,6 +248,15 @@ private:
             // Characters from a taller fallback font make their lines taller.
             maxLines = std::min(maxLines - 1, maxLines * room / height);
         }
+    }
+
+    // Whether the shown text is the whole message, wrapped or not.
+    bool ShowsWhole(const QString& shown) const {
+        const auto letters = [](QString text) {
+            text.removeIf([](QChar c) { return c.isSpace(); });
+            return text;
+        };
+        return letters(shown) == letters(message_);
     }
 
     // As wide as the longest line, or as Qt made the box for its caption.

@@ -9,6 +9,7 @@
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -283,6 +284,14 @@ void TEdit::KeepCaretShown() {
         scroll_ = 0;
 }
 
+void TEdit::TakeStyleTextMargins() {
+    QLineEdit probe;
+    probe.setFont(font());
+    probe.resize(size());
+    style()->polish(&probe);
+    textMargins_ = probe.textMargins();
+}
+
 QStyleOptionFrame TEdit::Panel() const {
     QStyleOptionFrame panel;
     panel.initFrom(this);
@@ -295,7 +304,9 @@ QStyleOptionFrame TEdit::Panel() const {
 
 QRect TEdit::ContentsRect() const {
     const QStyleOptionFrame panel = Panel();
-    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    const QRect contents = style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
+                               .marginsRemoved(textMargins_);
     const int height = fontMetrics().height();
     return QRect(contents.x() + kHorizontalMargin,
                  contents.y() + (contents.height() - height + 1) / 2,
@@ -782,6 +793,7 @@ void TEdit::changeEvent(QEvent* event) {
     case QEvent::FontChange:
     case QEvent::StyleChange:
         control_.SetFont(font());
+        TakeStyleTextMargins();
         KeepCaretShown();
         update();
         break;
@@ -795,6 +807,7 @@ void TEdit::changeEvent(QEvent* event) {
 }
 
 void TEdit::resizeEvent(QResizeEvent* event) {
+    TakeStyleTextMargins();
     KeepCaretShown();
     QWidget::resizeEvent(event);
 }

@@ -4,6 +4,7 @@
 #include "edit_control.h"
 
 #include <QBasicTimer>
+#include <QMargins>
 #include <QMenu>
 #include <QString>
 #include <QStyleOptionFrame>
@@ -122,6 +123,9 @@ private:
     void KeepCaretShown();
     // The frame as the style draws and measures it, as QLineEdit's.
     QStyleOptionFrame Panel() const;
+    // The text margins the style gives a QLineEdit of the field's size and
+    // font; some styles (Adwaita) widen them where a field has room for it.
+    void TakeStyleTextMargins();
     QRect ContentsRect() const;
     QPoint TextOrigin() const;
     int CaretWidth() const;
@@ -132,6 +136,7 @@ private:
     mutable TEditControl control_;
     bool readOnly_ = false;
     int scroll_ = 0; // the laid-out stretch's x at the left of the contents
+    QMargins textMargins_;
 
     QBasicTimer blink_;
     bool caretShown_ = false;

@@ -1,24 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "form_accessible.h"
 
+#include "forms.h"
+
 #include <QAccessibleWidget>
-#include <QWidget>
 
 namespace {
 
-const QMetaObject* announcedClass = nullptr;
-
 QAccessibleInterface* AccessibleAsWindow(const QString&, QObject* object) {
-    auto* widget = qobject_cast<QWidget*>(object);
-    return widget && widget->isWindow() && widget->metaObject()->inherits(announcedClass)
-               ? new QAccessibleWidget(widget, QAccessible::Window)
-               : nullptr;
+    auto* form = qobject_cast<TForm*>(object);
+    return form && form->isWindow() ? new QAccessibleWidget(form, QAccessible::Window) : nullptr;
 }
 
 } // namespace
 
-void AnnounceAsWindows(const QMetaObject& windowClass) {
-    if (!announcedClass)
-        QAccessible::installFactory(AccessibleAsWindow);
-    announcedClass = &windowClass;
+void InstallFormAccessible() {
+    static const bool installed = (QAccessible::installFactory(AccessibleAsWindow), true);
+    Q_UNUSED(installed);
 }

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-struct QMetaObject;
-
-// Screen readers announce a plain top-level widget as a filler: from the
-// first call on, they are told that a top-level widget of `windowClass`, or
-// of a class derived from it, is a window.
-void AnnounceAsWindows(const QMetaObject& windowClass);
+// Screen readers announce a plain top-level widget as a filler: from this call
+// on, a top-level TForm is announced as a window. The application object
+// installs it, as it installs every accessible view of the toolkit.
+void InstallFormAccessible();

@@ -3,7 +3,6 @@
 
 #include "captions.h"
 #include "contrast.h"
-#include "form_accessible.h"
 #include "form_palette.h"
 #include "placement.h"
 
@@ -52,9 +51,7 @@ void ScaleFont(QWidget* widget, int multiplier, int divisor) {
 
 } // namespace
 
-TForm::TForm(QWidget* parent) : QWidget(parent) {
-    AnnounceAsWindows(staticMetaObject);
-}
+TForm::TForm(QWidget* parent) : QWidget(parent) {}
 
 int TForm::MeasureTextHeight(const QFont& font) {
     return MulDiv(QFontMetrics(font).height(), kDesignMeasure, kQtMeasureOfDesignFont);

@@ -14,7 +14,8 @@
 // click; Loaded() turns those into the live window. The window centres itself
 // when first shown (placement.h), takes the keys its controls must not see
 // (keyboard.h) and is announced to screen readers as a window
-// (form_accessible.h); its buttons run their commands (form_click_binding.cpp).
+// (form_accessible.h, installed by the application object); its buttons run
+// their commands (form_click_binding.cpp).
 class TForm : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int PixelsPerInch READ PixelsPerInch WRITE setPixelsPerInch)

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,20 @@ void SetX11TextProperty(QWidget* window, xcb_atom_t property, const QString& tex
     const xcb_atom_t type = latin1 ? xcb_atom_t(XCB_ATOM_STRING) : X11Atom("UTF8_STRING");
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window->winId(), property, type, 8,
                         bytes.size(), bytes.constData());
+}
+
+std::optional<QPoint> X11ScreenPosition(QWindow* window) {
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || !window || !window->handle())
+        return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window->winId(), root, 0, 0), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const QPoint position(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    return position;
 }
 
 namespace {

@@ -4,10 +4,13 @@
 // The few window properties Qt does not handle, read and written on the X
 // server directly.
 
+#include <QPoint>
+#include <optional>
 #include <xcb/xcb.h>
 
 class QString;
 class QWidget;
+class QWindow;
 
 // The X server the program shows its windows on, or nullptr where it shows
 // them elsewhere (Wayland; the offscreen platform, whose X11 interface has no
@@ -22,6 +25,10 @@ xcb_atom_t X11Atom(const char* name);
 // exactly: Latin-1 as STRING, as ICCCM asks, any other text as UTF8_STRING,
 // which _NET_WM_NAME takes always. Does nothing where there is no X server.
 void SetX11TextProperty(QWidget* window, xcb_atom_t property, const QString& text);
+
+// Where the window's client area begins in the X server's root coordinates,
+// the screen's pixels; nothing where there is no X server or no such window.
+std::optional<QPoint> X11ScreenPosition(QWindow* window);
 
 // The bits of an X key event's state (QKeyEvent::nativeModifiers() on X11)
 // that the keyboard map gives the Super and Hyper keys, on whichever of Mod1

@@ -145,7 +145,7 @@ def role(accessible):
     atspi = _atspi()
     names = {atspi.ROLE_PUSH_BUTTON: "push button", atspi.ROLE_TEXT: "text",
              atspi.ROLE_LABEL: "label", atspi.ROLE_ALERT: "alert", atspi.ROLE_DIALOG: "dialog",
-             atspi.ROLE_FRAME: "frame"}
+             atspi.ROLE_FRAME: "frame", atspi.ROLE_PANEL: "panel"}
     value = accessible.getRole()
     return names.get(value, f"role {int(value)}")
 
@@ -190,6 +190,49 @@ def _colour_set(ppm):
     return {tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 3)}
 
 
+class Picture:
+    """An image's pixels as (r, g, b), from a binary PPM (P6, 8 bits)."""
+
+    def __init__(self, ppm):
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", ppm)
+        self.width = int(header.group(1))
+        self.pixels = ppm[header.end():]
+
+    def pixel(self, x, y):
+        at = 3 * (y * self.width + x)
+        return tuple(self.pixels[at:at + 3])
+
+    def area(self, x, y, width, height):
+        return [self.pixel(i, j) for j in range(y, y + height) for i in range(x, x + width)]
+
+
+def luminance(pixel):
+    """A colour's relative luminance, as the web's accessibility guidelines
+    measure it."""
+
+    def linear(channel):
+        c = channel / 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+
+    red, green, blue = map(linear, pixel)
+    return 0.2126 * red + 0.7152 * green + 0.0722 * blue
+
+
+def contrast(a, b):
+    darker, lighter = sorted((luminance(a), luminance(b)))
+    return (lighter + 0.05) / (darker + 0.05)
+
+
+def face(pixels):
+    """The colour most of the pixels have."""
+    return max(set(pixels), key=pixels.count)
+
+
+def ink(pixels, background):
+    """The pixel that stands out most from `background`."""
+    return max(pixels, key=lambda pixel: contrast(pixel, background))
+
+
 def start_xvfb(spawn, size, log):
     """Starts Xvfb through `spawn` on a free display with one screen of
     `size` (width, height) at 96 DPI, its words in the file `log`; returns the
@@ -225,7 +268,7 @@ def start_xvfb(spawn, size, log):
     return display
 
 
-def _inside(inner, outer):
+def inside(inner, outer):
     """Whether the rectangle `inner` (left, top, width, height) lies within
     `outer`."""
     return (outer[0] <= inner[0] and outer[1] <= inner[1]
@@ -452,7 +495,7 @@ class Desktop(Session):
         frame = self.frame_geometry(box.window)
         extents = box.button("OK").queryComponent().getExtents(_atspi().DESKTOP_COORDS)
         ok = (extents.x, extents.y, extents.width, extents.height)
-        if not (_inside(frame, screen) and _inside(ok, screen)):
+        if not (inside(frame, screen) and inside(ok, screen)):
             raise AssertionError(f"the box (at {frame}) or its OK button (at {ok}) is not within "
                                  f"the screen {screen[2:]}")
 

@@ -3,8 +3,9 @@
 once: words and sentences at the text's end, the extents of the range
 INT_MIN..INT_MAX and of the character at INT_MIN, the offset at a point far off
 the screen, and edits of read-only fields, which answer that they failed and
-change nothing. After each request the program still answers and still takes a
-key."""
+change nothing. An offset that names no text gets the empty answer in every
+call and changes nothing; -1 is the text's end in every call. After each
+request the program still answers and still takes a key."""
 
 import time
 from dataclasses import dataclass
@@ -91,6 +92,42 @@ class Prepare:
         program.set_field(harness.SEITE_A, TEXT)
 
 
+NO_BOX = (0, 0, 0, 0)
+# Calls at offsets that name no text (below 0 but for -1, past the end, and
+# for a character the end itself), each with its empty answer.
+NO_TEXT = {
+    "GetCharacterAtOffset(-2, -5, INT_MIN, -1, count, count + 1, 10^9)": (
+        lambda text, _: [text.getCharacterAtOffset(offset) for offset in
+                         (-2, -5, INT_MIN, -1, text.characterCount, text.characterCount + 1,
+                          10**9)], [0] * 7),
+    "GetCharacterExtents(-2, count + 1, 10^9)": (
+        lambda text, _: [tuple(text.getCharacterExtents(offset, atspi().DESKTOP_COORDS))
+                         for offset in (-2, text.characterCount + 1, 10**9)], [NO_BOX] * 3),
+    "GetRangeExtents(-5, 1)": (
+        lambda text, _: tuple(text.getRangeExtents(-5, 1, atspi().DESKTOP_COORDS)), NO_BOX),
+    "GetText(-5, 1) and (0, count + 1)": (
+        lambda text, _: (text.getText(-5, 1), text.getText(0, text.characterCount + 1)),
+        ("", "")),
+    "GetTextAtOffset(-2), GetTextAfterOffset(count + 1)": (
+        lambda text, _: (tuple(text.getTextAtOffset(-2, atspi().TEXT_BOUNDARY_CHAR)),
+                         tuple(text.getTextAfterOffset(text.characterCount + 1,
+                                                       atspi().TEXT_BOUNDARY_WORD_START))),
+        (("", -1, -1), ("", -1, -1))),
+    "GetAttributeRun(-2) and GetAttributes(count)": (
+        lambda text, _: (tuple(text.getAttributeRun(-2)),
+                         tuple(text.getAttributes(text.characterCount))),
+        (([], -1, -1), ("", -1, -1))),
+    "SetCaretOffset(-2), AddSelection(-2, 3), SetSelection(0, -5, 1)": (
+        lambda text, _: (text.setCaretOffset(-2), text.addSelection(-2, 3),
+                         text.setSelection(0, -5, 1)), (False, False, False)),
+    "CutText(-5, 1), DeleteText(0, count + 1), InsertText(-2), PasteText(10^9)": (
+        lambda text, editable: (editable.cutText(-5, 1),
+                                editable.deleteText(0, text.characterCount + 1),
+                                editable.insertText(-2, "x", 1), editable.pasteText(10**9)),
+        (False, False, False, False)),
+}
+
+
 def _all_at_end(name, before, after, answer):
     return answer == ("", -1, -1)
 
@@ -112,17 +149,19 @@ CASES = [
             expected=lambda name, before, after, answer: answer == [("", -1, -1)] * 2),
     Request("GetRangeExtents(INT_MIN, INT_MAX)",
             lambda text, _: [tuple(text.getRangeExtents(INT_MIN, INT_MAX, coords))
-                             for coords in (atspi().DESKTOP_COORDS, atspi().WINDOW_COORDS)]),
+                             for coords in (atspi().DESKTOP_COORDS, atspi().WINDOW_COORDS)],
+            expected=lambda name, before, after, answer: answer == [NO_BOX] * 2),
     Request("GetCharacterExtents(INT_MIN and INT_MAX)",
             lambda text, _: [tuple(text.getCharacterExtents(offset, atspi().DESKTOP_COORDS))
-                             for offset in (INT_MIN, INT_MAX)]),
+                             for offset in (INT_MIN, INT_MAX)],
+            expected=lambda name, before, after, answer: answer == [NO_BOX] * 2),
     Request("GetOffsetAtPoint far off the screen",
             lambda text, _: [text.getOffsetAtPoint(x, x, atspi().DESKTOP_COORDS)
                              for x in (INT_MIN, INT_MAX)],
             expected=lambda name, before, after, answer: all(
                 0 <= offset <= len(before) for offset in answer)),
     Request("GetText(INT_MIN, INT_MAX)", lambda text, _: text.getText(INT_MIN, INT_MAX),
-            expected=lambda name, before, after, answer: answer == before),
+            expected=lambda name, before, after, answer: answer == ""),
     Request("selection and caret at INT_MIN and INT_MAX",
             lambda text, _: (text.setSelection(0, INT_MIN, INT_MAX),
                              text.addSelection(INT_MAX, INT_MIN), text.removeSelection(INT_MAX),
@@ -131,18 +170,39 @@ CASES = [
     Request("SetTextContents on the read-only fields",
             lambda _, editable: editable.setTextContents("1"),
             expected=failed_unless_editable),
-    Request("InsertText(INT_MIN, INT_MAX) on the read-only fields",
-            lambda _, editable: editable.insertText(INT_MIN, "1", INT_MAX),
+    Request("InsertText(0, a text, INT_MAX) on the read-only fields",
+            lambda _, editable: editable.insertText(0, "1", INT_MAX),
             expected=failed_unless_editable),
-    Request("DeleteText(INT_MIN, INT_MAX) on the read-only fields",
-            lambda _, editable: editable.deleteText(INT_MIN, INT_MAX),
+    Request("DeleteText(0, -1) on the read-only fields",
+            lambda _, editable: editable.deleteText(0, -1),
             fields=harness.RESULTS, expected=failed_unless_editable),
-    Request("CutText(INT_MIN, INT_MAX) on the read-only fields",
-            lambda _, editable: editable.cutText(INT_MIN, INT_MAX),
+    Request("CutText(0, -1) on the read-only fields",
+            lambda _, editable: editable.cutText(0, -1),
             fields=harness.RESULTS, expected=failed_unless_editable),
-    Request("PasteText(INT_MAX) on the read-only fields",
-            lambda _, editable: editable.pasteText(INT_MAX),
+    Request("PasteText(-1) on the read-only fields",
+            lambda _, editable: editable.pasteText(-1),
             expected=failed_unless_editable),
+    Request("offsets that name no text, in every call: the empty answer, nothing changed",
+            lambda text, editable: {call: ask(text, editable)
+                                    for call, (ask, _) in NO_TEXT.items()},
+            expected=lambda name, before, after, answer: after == before and answer == {
+                call: empty for call, (_, empty) in NO_TEXT.items()}),
+    Request("-1 is the text's end in every call",
+            lambda text, _: [(text.getText(0, -1), text.getText(0, text.characterCount)),
+                             (tuple(text.getCharacterExtents(-1, atspi().DESKTOP_COORDS)),
+                              tuple(text.getCharacterExtents(text.characterCount,
+                                                             atspi().DESKTOP_COORDS))),
+                             (tuple(text.getTextBeforeOffset(-1, atspi().TEXT_BOUNDARY_WORD_START)),
+                              tuple(text.getTextBeforeOffset(text.characterCount,
+                                                             atspi().TEXT_BOUNDARY_WORD_START))),
+                             (text.getCharacterAtOffset(-1), 0)],
+            expected=lambda name, before, after, answer: all(a == b for a, b in answer)),
+    Request("DeleteText(0, -1) and InsertText(-1) edit up to the end",
+            lambda text, editable: (editable.deleteText(0, -1), text.getText(0, -1),
+                                    editable.insertText(-1, "12", 2),
+                                    editable.insertText(-1, "3", 1), text.getText(0, -1)),
+            fields=(harness.SEITE_B,),
+            expected=lambda name, before, after, answer: answer == (True, "", True, True, "123")),
 ]
 
 

@@ -6,8 +6,6 @@ every text on it, the results included, stands out from its face by at least
 4.5 : 1 on the screen."""
 
 import os
-import re
-import subprocess
 import tempfile
 from pathlib import Path
 
@@ -39,44 +37,12 @@ ForegroundInactive=161,169,177
 WINDOW_FACE = (32, 35, 38)
 
 
-class Screen:
-    """The whole screen's pixels, as they were when it was grabbed."""
-
-    def __init__(self):
-        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
-                             capture_output=True, check=True, timeout=harness.DEADLINE).stdout
-        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", ppm)
-        self.width = int(header.group(1))
-        self.pixels = ppm[header.end():]
-
-    def pixel(self, x, y):
-        at = 3 * (y * self.width + x)
-        return tuple(self.pixels[at:at + 3])
-
-    def area(self, x, y, width, height):
-        return [self.pixel(i, j) for j in range(y, y + height) for i in range(x, x + width)]
-
-
-def luminance(pixel):
-    def linear(channel):
-        c = channel / 255
-        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
-
-    red, green, blue = map(linear, pixel)
-    return 0.2126 * red + 0.7152 * green + 0.0722 * blue
-
-
-def contrast(a, b):
-    darker, lighter = sorted((luminance(a), luminance(b)))
-    return (lighter + 0.05) / (darker + 0.05)
-
-
 def ink_contrast(pixels):
     """The face is the colour most of the pixels have; the ink the one that
     stands out most from it."""
-    face = max(set(pixels), key=pixels.count)
-    ink = max(pixels, key=lambda pixel: contrast(pixel, face))
-    return contrast(ink, face), ink
+    face = harness.face(pixels)
+    ink = harness.ink(pixels, face)
+    return harness.contrast(ink, face), ink
 
 
 def texts(program):
@@ -111,7 +77,7 @@ def test():
         harness.wait_for_value(lambda: program.text(harness.DIAGONALE), "5", "the results")
         print(f"     {desktop.screenshot(program.window, 'theme-breeze-dark')}")
 
-        screen = Screen()
+        screen = harness.Picture(desktop.grab("root", "the screen"))
         x, y, _, _ = desktop.window_geometry(program.window)
         harness.expect_equal(screen.pixel(x + 4, y + 4), WINDOW_FACE, "the window's face")
         shown = texts(program)

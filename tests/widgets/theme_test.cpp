@@ -229,15 +229,16 @@ private slots:
         for (const Text& text : Texts()) {
             const QRgb background = Background(image, text.area);
             const QRgb ink = Ink(image, text.area, background);
-            // The groups' captions and two of the buttons take the theme's colours.
+            // The groups' captions and the buttons take the theme's colours.
             const std::map<QString, QRgb> designedColours = {
                 {QStringLiteral("PnlUeberschrift"), qRgb(0, 0, 128)},
                 {QStringLiteral("GrpBoxEingabe"), palette.color(QPalette::WindowText).rgb()},
-                {QStringLiteral("GrpBoxAusgabe"), palette.color(QPalette::WindowText).rgb()},
-                {QStringLiteral("BtnInformation"), palette.color(QPalette::ButtonText).rgb()},
-                {QStringLiteral("BtnSchliessen"), palette.color(QPalette::ButtonText).rgb()}};
+                {QStringLiteral("GrpBoxAusgabe"), palette.color(QPalette::WindowText).rgb()}};
             const auto found = designedColours.find(text.name);
-            const QRgb designed = found != designedColours.end() ? found->second : qRgb(0, 0, 0);
+            const QRgb designed = found != designedColours.end() ? found->second
+                                  : text.name.startsWith(QLatin1String("Btn"))
+                                      ? palette.color(QPalette::ButtonText).rgb()
+                                      : qRgb(0, 0, 0);
             // The thinnest strokes cover no pixel whole: a trace of the
             // background stays in them.
             constexpr int kAntialiasing = 8;

@@ -145,6 +145,32 @@ private slots:
         QCOMPARE(Application()->Title(), QStringLiteral("toolkit_test"));
     }
 
+    // A screen reader reads a box's text from its label, but no label of
+    // fewer than three words: only then, or where the label shows the text
+    // shortened (below), does the description hold the text too, so that the
+    // text is read once.
+    void boxTextIsReadOnce_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("three words") << "Fehler in Zeile."
+                                     << "";
+        QTest::newRow("wrapped and broken")
+            << QStringLiteral("Kurz\n") + QString(200, QLatin1Char('7')) + QStringLiteral(" x")
+            << "";
+        QTest::newRow("two words") << "Unbekannter Fehler."
+                                   << "Unbekannter Fehler.";
+        QTest::newRow("two words and blanks") << "  Unbekannter   Fehler. "
+                                              << "  Unbekannter   Fehler. ";
+    }
+    void boxTextIsReadOnce() {
+        QFETCH(QString, message);
+        QFETCH(QString, description);
+        const SeenBox box =
+            ReadAndDismissBox([&] { ShowErrorBox(nullptr, QStringLiteral("t"), message); });
+        QVERIFY(box.seen);
+        QCOMPARE(box.description, description);
+    }
+
     // The error box's text, caption, icon and button, and its full-stop rule.
     void errorBox_data() {
         QTest::addColumn<QString>("message");
@@ -175,7 +201,6 @@ private slots:
             ReadAndDismissBox([&] { RunGuarded([&] { throw Exception(message.toStdString()); }); });
         QVERIFY(box.seen);
         QCOMPARE(box.text, shown);
-        QCOMPARE(box.description, shown);
         QCOMPARE(box.title, Application()->Title());
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
@@ -318,6 +343,28 @@ private slots:
         QCOMPARE(form.size(), size);
     }
 
+    // The caption breaks the frame line with no face of its own: what lies
+    // behind the box shows around its letters, as around the line, whatever
+    // face the desktop gives group boxes.
+    void groupCaptionShowsWhatLiesBehindTheBox() {
+        QWidget window;
+        window.resize(200, 100);
+        QPalette behind;
+        behind.setColor(QPalette::Window, Qt::yellow);
+        window.setPalette(behind);
+        window.setAutoFillBackground(true);
+        auto* group = new TGroupBox(&window);
+        group->setTitle(QStringLiteral("Eingabe"));
+        group->setGeometry(10, 10, 150, 80);
+        QPalette own = group->palette();
+        own.setColor(QPalette::Window, Qt::white);
+        group->setPalette(own);
+        const QImage image = window.grab().toImage();
+        const QRect caption = group->CaptionRect().translated(group->pos());
+        QCOMPARE(QColor(image.pixel(caption.topLeft())), QColor(Qt::yellow));
+        QCOMPARE(QColor(image.pixel(caption.bottomRight())), QColor(Qt::yellow));
+    }
+
     // Centred on the screen, not over the main form, which owns the box.
     void informationBoxShowsEachLineCentredOnTheScreen() {
         auto& form = Application()->CreateForm<SampleForm>();
@@ -378,7 +425,7 @@ private slots:
         QVERIFY(WidestLine(lines.first()) > HalfTheScreen() * 3 / 4);
         QString joined = lines.join(QString());
         QCOMPARE(joined.remove(QLatin1Char(' ')), QString(message).remove(QLatin1Char(' ')));
-        QCOMPARE(box.description, shortLine + QLatin1Char('\n') + message);
+        QCOMPARE(box.description, QString());
     }
 
     // A line narrower than half the screen shows unwrapped, also on a screen

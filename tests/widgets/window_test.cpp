@@ -113,7 +113,7 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<int>("pixelSize");
         QTest::addColumn<bool>("bold");
-        QTest::addColumn<QColor>("colour"); // invalid: the system's window text colour
+        QTest::addColumn<QColor>("colour"); // invalid: the system's colour for the control
         QTest::addColumn<bool>("takesFocus");
 
         const QColor navy(0, 0, 128), black(Qt::black), system;
@@ -128,9 +128,9 @@ private slots:
         row("GrpBoxEingabe", "TGroupBox", "Form1", {14, 84, 183, 120}, QStringLiteral("Eingabe"),
             13, true, system, false);
         row("BtnBerechnen", "TButton", "Form1", {216, 90, 79, 29}, QStringLiteral("&Berechnen"), 12,
-            false, black, true);
+            false, system, true);
         row("BtnAbbruch", "TButton", "Form1", {216, 127, 79, 29}, QStringLiteral("&Abbruch"), 12,
-            false, black, true);
+            false, system, true);
         row("BtnInformation", "TButton", "Form1", {216, 311, 79, 29}, QStringLiteral("Information"),
             12, false, system, true);
         row("BtnSchliessen", "TButton", "Form1", {216, 348, 79, 29}, QStringLiteral("&Schließen"),
