@@ -26,8 +26,8 @@
 #include <QInputMethodQueryEvent>
 #include <QMenu>
 #include <QTest>
-#include <QTextBoundaryFinder>
 #include <QTextCharFormat>
+#include <QTextLayout>
 #include <fuzzer/FuzzedDataProvider.h>
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
@@ -471,15 +471,15 @@ Place PlaceOf(const QString& text, int position) {
         return KnownAfterLastStep(true) ? Place::InsideKnown : Place::Inside;
     if (position == 0 || position == text.size())
         return Place::Start;
-    // Clusters are decided by the characters just before a position, and by the run of regional
-    // indicators or emoji it ends; a stretch of 64 units holds every cluster the dictionary makes,
-    // and keeps the check short in a text of a megabyte.
+    // Clusters are where Qt's layout lets a caret stand, as in QLineEdit (QTextBoundaryFinder,
+    // beside Thai or Devanagari, finds a boundary everywhere). They are decided by the characters
+    // just before a position, and by the run of regional indicators or emoji it ends; a stretch of
+    // 64 units holds every cluster the dictionary makes, and keeps the check short in a text of a
+    // megabyte.
     const int from = std::max(0, position - 64);
-    QTextBoundaryFinder clusters(
-        QTextBoundaryFinder::Grapheme,
+    const QTextLayout clusters(
         QStringView(text).mid(from, std::min<qsizetype>(128, text.size() - from)).toString());
-    clusters.setPosition(position - from);
-    if (clusters.isAtBoundary())
+    if (clusters.isValidCursorPosition(position - from))
         return Place::Start;
     return KnownAfterLastStep(false) ? Place::InsideKnown : Place::Inside;
 }

@@ -61,30 +61,28 @@ TEdit::TEdit(QWidget* parent) : QWidget(parent) {
 }
 
 void TEdit::setText(const QString& text) {
-    if (control_.composing())
-        QGuiApplication::inputMethod()->reset();
-    const QString old = control_.text();
-    const int oldCursor = control_.cursor(), oldAnchor = control_.anchor();
-    control_.SetText(text);
-    if (QAccessible::isActive() && (!old.isEmpty() || !text.isEmpty()))
-        NotifyText(this, 0, old, text, control_.cursor());
-    Changed(oldCursor, oldAnchor, true);
+    Reset(text, -1);
 }
 
 void TEdit::ShowFromStart(const QString& text) {
-    if (control_.composing())
+    Reset(text, 0);
+}
+
+void TEdit::Reset(const QString& text, int cursor) {
+    if (control_.Composing())
         QGuiApplication::inputMethod()->reset();
     const QString old = control_.text();
     const int oldCursor = control_.cursor(), oldAnchor = control_.anchor();
-    control_.SetText(text, 0);
-    scroll_ = 0;
+    control_.SetText(text, cursor);
+    if (cursor == 0)
+        scroll_ = 0;
     if (QAccessible::isActive() && (!old.isEmpty() || !text.isEmpty()))
         NotifyText(this, 0, old, text, control_.cursor());
     Changed(oldCursor, oldAnchor, true);
 }
 
 void TEdit::setReadOnly(bool readOnly) {
-    if (readOnly && control_.composing())
+    if (readOnly && control_.Composing())
         CommitPreedit();
     readOnly_ = readOnly;
     setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
@@ -106,7 +104,7 @@ void TEdit::setSelection(int start, int end) {
 void TEdit::selectAll() {
     // The composing text is committed first, so that the whole of it is selected.
     CommitPreedit();
-    Select(0, control_.size());
+    Select(0, control_.Length());
 }
 
 void TEdit::deselect() {
@@ -116,20 +114,20 @@ void TEdit::deselect() {
 void TEdit::undo() {
     CancelPreedit();
     const int oldCursor = control_.cursor(), oldAnchor = control_.anchor();
-    TEditControl::Undone undone;
+    TEditControl::Restored undone;
     if (control_.Undo(&undone))
-        Undone(undone, oldCursor, oldAnchor);
+        Restored(undone, oldCursor, oldAnchor);
 }
 
 void TEdit::redo() {
     CancelPreedit();
     const int oldCursor = control_.cursor(), oldAnchor = control_.anchor();
-    TEditControl::Undone undone;
+    TEditControl::Restored undone;
     if (control_.Redo(&undone))
-        Undone(undone, oldCursor, oldAnchor);
+        Restored(undone, oldCursor, oldAnchor);
 }
 
-void TEdit::Undone(const TEditControl::Undone& undone, int oldCursor, int oldAnchor) {
+void TEdit::Restored(const TEditControl::Restored& undone, int oldCursor, int oldAnchor) {
     // Announced, though QLineEdit is silent here: the reader hears what came back.
     if (QAccessible::isActive())
         NotifyText(this, undone.position, undone.removed, undone.inserted, control_.cursor());
@@ -225,13 +223,13 @@ void TEdit::Changed(int oldCursor, int oldAnchor, bool textChanged) {
 }
 
 void TEdit::CommitPreedit() {
-    if (!control_.composing())
+    if (!control_.Composing())
         return;
     QGuiApplication::inputMethod()->commit();
-    if (!control_.composing())
+    if (!control_.Composing())
         return;
     // An input method that does not commit on request: what it showed stays.
-    const QString composed = control_.preedit();
+    const QString composed = control_.Preedit();
     control_.SetPreedit(QString(), 0, {});
     caretHidden_ = false;
     Change(control_.cursor(), 0, composed, Kind::Typing);
@@ -240,10 +238,10 @@ void TEdit::CommitPreedit() {
 void TEdit::CancelPreedit() {
     // As QLineEdit: undo and redo drop what is composed, so that they act on
     // the text as it was, not on a step the composing text would add.
-    if (!control_.composing())
+    if (!control_.Composing())
         return;
     QGuiApplication::inputMethod()->reset();
-    if (!control_.composing())
+    if (!control_.Composing())
         return;
     control_.SetPreedit(QString(), 0, {});
     caretHidden_ = false;
@@ -268,7 +266,7 @@ void TEdit::KeepCaretShown() {
     const int caret = qRound(line.cursorToX(control_.CaretInLayout()));
     const bool rightToLeft = control_.Direction() == Qt::RightToLeft;
     const bool atStart = control_.StretchStart() == 0;
-    const bool atEnd = control_.StretchEnd() == control_.size();
+    const bool atEnd = control_.StretchEnd() == control_.Length();
     if (atStart && atEnd && used <= width) {
         // Right to left text stands at the right.
         scroll_ = rightToLeft ? used - width : 0;
@@ -294,11 +292,18 @@ void TEdit::TakeStyleTextMargins() {
     textMargins_ = probe.textMargins();
 }
 
-QRect TEdit::ContentsRect() const {
+QStyleOptionFrame TEdit::Panel() const {
     QStyleOptionFrame panel;
     panel.initFrom(this);
-    panel.rect = rect();
     panel.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, this);
+    panel.state |= QStyle::State_Sunken;
+    if (readOnly_)
+        panel.state |= QStyle::State_ReadOnly;
+    return panel;
+}
+
+QRect TEdit::ContentsRect() const {
+    const QStyleOptionFrame panel = Panel();
     const QRect contents = style()
                                ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
                                .marginsRemoved(textMargins_);
@@ -319,10 +324,9 @@ int TEdit::CaretWidth() const {
 }
 
 QRect TEdit::CharacterRect(int position) const {
-    const int start = control_.StretchStart();
-    if (position < start || position > control_.StretchEnd())
-        return QRect();
     const QTextLine line = control_.Layout().lineAt(0);
+    if (position < control_.StretchStart() || position > control_.StretchEnd())
+        return QRect();
     const QRect contents = ContentsRect();
     const qreal x = line.cursorToX(control_.ToLayout(position));
     const int next = control_.NextCharacter(position);
@@ -345,9 +349,7 @@ int TEdit::CharacterAt(QPoint point) const {
 QSize TEdit::sizeHint() const {
     // QLineEdit's: room for 17 x's.
     const QFontMetrics metrics = fontMetrics();
-    QStyleOptionFrame panel;
-    panel.initFrom(this);
-    panel.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, this);
+    const QStyleOptionFrame panel = Panel();
     const QSize contents(metrics.horizontalAdvance(QLatin1Char('x')) * 17 + 2 * kHorizontalMargin,
                          std::max(metrics.height(), 14) + 2 * kVerticalMargin);
     return style()->sizeFromContents(QStyle::CT_LineEdit, &panel, contents, this);
@@ -355,21 +357,24 @@ QSize TEdit::sizeHint() const {
 
 QSize TEdit::minimumSizeHint() const {
     const QFontMetrics metrics = fontMetrics();
-    QStyleOptionFrame panel;
-    panel.initFrom(this);
-    panel.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, this);
+    const QStyleOptionFrame panel = Panel();
     const QSize contents(metrics.maxWidth() + 2 * kHorizontalMargin,
                          metrics.height() + 2 * kVerticalMargin);
     return style()->sizeFromContents(QStyle::CT_LineEdit, &panel, contents, this);
 }
 
+std::pair<int, int> TEdit::Surrounding() const {
+    control_.Layout();
+    return {std::min(control_.StretchStart(), control_.selectionStart()),
+            std::max(control_.StretchEnd(), control_.selectionEnd())};
+}
+
 QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
-    // An input method sees the laid-out stretch as the surrounding text, and
-    // positions in it.
-    const int start = control_.StretchStart();
-    const int length = control_.StretchEnd() - start;
-    const int cursor = std::clamp(control_.cursor() - start, 0, length);
-    const int anchor = std::clamp(control_.anchor() - start, 0, length);
+    // An input method sees the surrounding text, and positions in it.
+    const auto [start, end] = Surrounding();
+    const int length = end - start;
+    const int cursor = control_.cursor() - start;
+    const int anchor = control_.anchor() - start;
     const auto caretRect = [this](int layoutPosition) {
         const QRect contents = ContentsRect();
         const qreal x = control_.Layout().lineAt(0).cursorToX(layoutPosition);
@@ -387,7 +392,7 @@ QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImFont:
         return font();
     case Qt::ImSurroundingText:
-        return control_.StretchText();
+        return control_.text().mid(start, length);
     case Qt::ImCursorPosition:
         return cursor;
     case Qt::ImAnchorPosition:
@@ -429,7 +434,7 @@ bool TEdit::HandleKey(QKeyEvent* event) {
     const auto backward = [&] { return control_.PreviousCharacter(cursor); };
     const auto nextWord = [&] { return control_.NextWord(cursor); };
     const auto previousWord = [&] { return control_.PreviousWord(cursor); };
-    const int size = control_.size();
+    const int size = control_.Length();
     const auto is = [event](Key key) { return event->matches(key); };
 
     if (is(Key::SelectAll)) {
@@ -502,11 +507,9 @@ bool TEdit::HandleKey(QKeyEvent* event) {
     } else if (is(Key::Delete)) {
         Change(cursor, control_.NextCharacter(cursor) - cursor, QString(), Kind::Deleting);
     } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & Qt::AltModifier)) {
-        // One code point back, as QLineEdit does, so an accent typed last goes alone.
-        const QString& text = control_.text();
-        const bool pair = cursor >= 2 && text.at(cursor - 1).isLowSurrogate() &&
-                          text.at(cursor - 2).isHighSurrogate();
-        const int length = std::min(cursor, pair ? 2 : 1);
+        // One code point back, as QLineEdit does, so an accent typed last goes
+        // alone (the control takes a surrogate pair whole).
+        const int length = std::min(cursor, 1);
         Change(cursor - length, length, QString(), Kind::Backspacing);
     } else {
         return false;
@@ -516,36 +519,51 @@ bool TEdit::HandleKey(QKeyEvent* event) {
 
 bool TEdit::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
-        // Keys the field acts on are not shortcuts while it has the focus.
+        // The keys QLineEdit keeps from the window's shortcuts while it has
+        // the focus; any other goes to a shortcut first, so that a window's
+        // shortcut for, say, Ctrl+Backspace still works over a field.
         auto* key = static_cast<QKeyEvent*>(event);
         using Key = QKeySequence::StandardKey;
-        const Key own[] = {Key::Copy,
-                           Key::Paste,
-                           Key::Cut,
-                           Key::Undo,
-                           Key::Redo,
-                           Key::SelectAll,
-                           Key::Delete,
-                           Key::DeleteStartOfWord,
-                           Key::DeleteEndOfWord,
-                           Key::DeleteEndOfLine,
-                           Key::DeleteCompleteLine,
-                           Key::MoveToNextWord,
-                           Key::MoveToPreviousWord,
-                           Key::SelectNextWord,
-                           Key::SelectPreviousWord,
-                           Key::MoveToStartOfLine,
-                           Key::MoveToEndOfLine,
-                           Key::SelectStartOfLine,
-                           Key::SelectEndOfLine,
-                           Key::MoveToStartOfDocument,
-                           Key::MoveToEndOfDocument,
-                           Key::SelectStartOfDocument,
-                           Key::SelectEndOfDocument};
-        const auto modifiers = TKeyboard::ChordModifiers(key);
-        if (std::any_of(std::begin(own), std::end(own),
-                        [key](Key standard) { return key->matches(standard); }) ||
-            (modifiers == Qt::NoModifier && key->key() < Qt::Key_Escape))
+        const Key always[] = {Key::Copy,
+                              Key::SelectAll,
+                              Key::MoveToNextWord,
+                              Key::MoveToPreviousWord,
+                              Key::SelectNextWord,
+                              Key::SelectPreviousWord,
+                              Key::MoveToStartOfLine,
+                              Key::MoveToEndOfLine,
+                              Key::SelectStartOfLine,
+                              Key::SelectEndOfLine,
+                              Key::MoveToStartOfBlock,
+                              Key::MoveToEndOfBlock,
+                              Key::SelectStartOfBlock,
+                              Key::SelectEndOfBlock,
+                              Key::MoveToStartOfDocument,
+                              Key::MoveToEndOfDocument,
+                              Key::SelectStartOfDocument,
+                              Key::SelectEndOfDocument};
+        const Key editing[] = {Key::Paste, Key::Cut, Key::Undo, Key::Redo, Key::DeleteCompleteLine};
+        const auto matches = [key](const auto& keys) {
+            return std::any_of(std::begin(keys), std::end(keys),
+                               [key](Key standard) { return key->matches(standard); });
+        };
+        // With no modifier but Shift or the keypad's, Super and Hyper on any bit counted.
+        const bool plain = TKeyboard::ChordModifiers(key) == Qt::NoModifier;
+        const auto kept = [this](int pressed) {
+            switch (pressed) {
+            case Qt::Key_Home:
+            case Qt::Key_End:
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+                return true;
+            case Qt::Key_Backspace:
+            case Qt::Key_Delete:
+                return !readOnly_;
+            default:
+                return !readOnly_ && pressed < Qt::Key_Escape;
+            }
+        };
+        if (matches(always) || (!readOnly_ && matches(editing)) || (plain && kept(key->key())))
             key->accept();
     } else if (event->type() == QEvent::Timer &&
                static_cast<QTimerEvent*>(event)->timerId() == tripleClick_.timerId()) {
@@ -578,20 +596,27 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event) {
         event->ignore();
         return;
     }
-    const int stretchStart = control_.StretchStart();
+    const int surroundingStart = Surrounding().first;
     const QString& commit = event->commitString();
-    // Composing, like typing, replaces the selection.
-    if (hasSelectedText() &&
-        (!commit.isEmpty() || !event->preeditString().isEmpty() || event->replacementLength() > 0))
+    // Composing, like typing, replaces the selection; a replacement counts
+    // from where it stood, where the caret may not stay when what was on
+    // either side joins.
+    int cursor = control_.cursor();
+    if (hasSelectedText() && (!commit.isEmpty() || !event->preeditString().isEmpty() ||
+                              event->replacementLength() > 0)) {
+        cursor = selectionStart();
         DeleteSelection();
-    const int cursor = control_.cursor();
-    const qint64 from =
-        std::clamp<qint64>(qint64(cursor) + event->replacementStart(), 0, qint64(control_.size()));
+    }
+    const qint64 from = std::clamp<qint64>(qint64(cursor) + event->replacementStart(), 0,
+                                           qint64(control_.Length()));
     const qint64 length =
-        std::clamp<qint64>(event->replacementLength(), 0, qint64(control_.size()) - from);
+        std::clamp<qint64>(event->replacementLength(), 0, qint64(control_.Length()) - from);
     control_.SetPreedit(QString(), 0, {});
+    // A commit at the caret is typing; one in place of text around it is a
+    // step of its own.
     if (!commit.isEmpty() || length > 0)
-        Change(int(from), int(length), commit, Kind::Typing);
+        Change(int(from), int(length), commit,
+               from == cursor && length == 0 ? Kind::Typing : Kind::Replacing);
 
     int preeditCursor = int(event->preeditString().size());
     caretHidden_ = false;
@@ -610,13 +635,13 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event) {
                 formats << QTextLayout::FormatRange{start, end - start, format};
         } else if (attribute.type == QInputMethodEvent::Selection) {
             // Positions in the surrounding text the input method was given.
-            const qint64 anchor = qint64(stretchStart) + attribute.start;
+            const qint64 anchor = qint64(surroundingStart) + attribute.start;
             const qint64 caret = anchor + attribute.length;
             const auto clamp = [this](qint64 position) {
-                return int(std::clamp<qint64>(position, 0, control_.size()));
+                return int(std::clamp<qint64>(position, 0, control_.Length()));
             };
             const int oldCursor = control_.cursor(), oldAnchor = control_.anchor();
-            control_.SetSelection(clamp(anchor), clamp(caret));
+            control_.SetSelection(clamp(anchor), clamp(caret), false);
             Changed(oldCursor, oldAnchor, false);
         }
     }
@@ -628,21 +653,25 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void TEdit::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
+    if (event->button() == Qt::RightButton) {
         event->ignore();
         return;
     }
     CommitPreedit();
     const QPoint at = event->position().toPoint();
+    const bool left = event->button() == Qt::LeftButton;
+    selectingByMouse_ = left;
+    // As QLineEdit: every press inside the double-click interval after a
+    // double click selects all, the fourth as the third, the middle button's
+    // too, and a drag from there selects on from the start.
     if (tripleClick_.isActive() &&
         (at - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
-        tripleClick_.stop();
         selectAll();
         SetPrimary();
         return;
     }
+    // The middle button places the caret too, in a read-only field as well.
     Move(PositionAt(at), event->modifiers() & Qt::ShiftModifier);
-    selectingByMouse_ = true;
 }
 
 void TEdit::mouseMoveEvent(QMouseEvent* event) {
@@ -708,7 +737,7 @@ QMenu* TEdit::createStandardContextMenu() {
 }
 
 void TEdit::contextMenuEvent(QContextMenuEvent* event) {
-    if (control_.composing())
+    if (control_.Composing())
         return; // the input method's, as in QLineEdit
     // Shown without a loop of its own and deleted when closed, so that the
     // field can go while its menu is open: the menu goes with it, once.
@@ -810,13 +839,7 @@ void TEdit::timerEvent(QTimerEvent* event) {
 
 void TEdit::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    QStyleOptionFrame panel;
-    panel.initFrom(this);
-    panel.rect = rect();
-    panel.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, this);
-    panel.state |= QStyle::State_Sunken;
-    if (readOnly_)
-        panel.state |= QStyle::State_ReadOnly;
+    const QStyleOptionFrame panel = Panel();
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
 
     const QTextLayout& layout = control_.Layout();

@@ -7,6 +7,7 @@
 #include <QMargins>
 #include <QMenu>
 #include <QString>
+#include <QStyleOptionFrame>
 #include <QWidget>
 
 // A single-line edit field with no length limit, as the platform's fields
@@ -93,22 +94,35 @@ protected:
 private:
     using Kind = TEditControl::Kind;
 
-    // Every change goes through these two: they tell the screen reader, keep
-    // the caret in sight and repaint.
+    // An edit of the text, a selection and a move of the caret (the last two
+    // commit the composing text first). Every change, these and setText(),
+    // undo and redo, the input method's selection and the word deletions,
+    // ends in Changed(): it tells the screen reader, keeps the caret in
+    // sight and repaints.
     bool Change(int position, int length, const QString& text, Kind kind);
     void Select(int anchor, int cursor);
     void Move(int position, bool select);
     void Changed(int oldCursor, int oldAnchor, bool textChanged);
-    void Undone(const TEditControl::Undone& undone, int oldCursor, int oldAnchor);
+    void Restored(const TEditControl::Restored& undone, int oldCursor, int oldAnchor);
     void DeleteSelection();
     void CommitPreedit();
     void CancelPreedit();
     bool HandleKey(QKeyEvent* event);
     static bool IsTypedText(const QKeyEvent* event);
     void SetPrimary() const;
+    // The text an input method is given around the caret, [start, end): the
+    // laid-out stretch, widened to the whole selection, so that the caret and
+    // the anchor both stand in it where they stand in the text.
+    std::pair<int, int> Surrounding() const;
     int CharacterAt(QPoint point) const;
 
+    // Sets the whole text, caret at `cursor` (its end for -1), shown from its
+    // start when the caret is there.
+    void Reset(const QString& text, int cursor);
+
     void KeepCaretShown();
+    // The frame as the style draws and measures it, as QLineEdit's.
+    QStyleOptionFrame Panel() const;
     // The text margins the style gives a QLineEdit of the field's size and
     // font; some styles (Adwaita) widen them where a field has room for it.
     void TakeStyleTextMargins();

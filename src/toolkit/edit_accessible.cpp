@@ -6,76 +6,7 @@
 #include <climits>
 
 namespace {
-
 constexpr std::pair<int, int> kNoItem{-1, -1};
-
-// Words and sentences have boundaries inside a run of blanks or
-// punctuation; an item ends only where one starts or ends, as in Qt's
-// interfaces, so " " and ". " are items of their own.
-bool IsItemBoundary(const QTextBoundaryFinder& finder) {
-    return finder.boundaryReasons() &
-           (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem);
-}
-
-// Where the item at `position` starts: the nearest boundary where an item
-// starts or ends, at or before it. Each step moves the finder one boundary
-// back, so the walk ends.
-int ItemStart(QTextBoundaryFinder& finder, int position) {
-    finder.setPosition(position);
-    int start = position;
-    while (start > 0 && !(finder.isAtBoundary() && IsItemBoundary(finder)))
-        start = finder.toPreviousBoundary();
-    return std::max(start, 0);
-}
-
-// The item that holds the character at `position` (0 <= position < length).
-std::pair<int, int> ItemAt(QTextBoundaryFinder& finder, int position, int length) {
-    const int start = ItemStart(finder, position);
-    finder.setPosition(start);
-    int end = finder.toNextBoundary();
-    while (end > 0 && end < length && !IsItemBoundary(finder))
-        end = finder.toNextBoundary();
-    return {start, end > 0 ? std::min(end, length) : length};
-}
-
-// The stretch of text around a position that boundaries are looked for in,
-// so that a query costs the same in a text of any length (the boundary
-// finder reads its whole text first, and Thai words come from a dictionary):
-// an item longer than this is cut at the stretch's edge.
-constexpr int kAround = 4096;
-
-struct Around {
-    Around(QTextBoundaryFinder::BoundaryType type, const QString& whole, int position)
-        : from(std::max(0, position - kAround)), text(whole.mid(from, 2 * kAround)),
-          finder(type, text) {}
-    int from;
-    QString text;
-    QTextBoundaryFinder finder;
-};
-
-// Qt 6.4's boundary finder puts a boundary at every position of a text with
-// Thai in it, inside surrogate pairs too: a position inside a pair moves to
-// the pair's start (back) or end (forward).
-int OutOfPair(const QString& text, int position, bool back) {
-    const bool inside = position > 0 && position < text.size() &&
-                        text.at(position - 1).isHighSurrogate() &&
-                        text.at(position).isLowSurrogate();
-    return inside ? position + (back ? -1 : 1) : position;
-}
-
-std::pair<int, int> ItemAtOffset(QTextBoundaryFinder::BoundaryType type, const QString& text,
-                                 int position) {
-    Around around(type, text, position);
-    const auto [start, end] =
-        ItemAt(around.finder, position - around.from, int(around.text.size()));
-    return {OutOfPair(text, around.from + start, true), OutOfPair(text, around.from + end, false)};
-}
-
-int ItemStartAt(QTextBoundaryFinder::BoundaryType type, const QString& text, int position) {
-    Around around(type, text, position);
-    return OutOfPair(text, around.from + ItemStart(around.finder, position - around.from), true);
-}
-
 } // namespace
 
 QAccessibleInterface* TEditAccessible::Factory(const QString& className, QObject* object) {
@@ -139,7 +70,7 @@ void TEditAccessible::removeSelection(int index) {
 
 void TEditAccessible::setSelection(int index, int start, int end) {
     if (index == 0)
-        Edit()->setSelection(Snapped(start), Snapped(end));
+        Edit()->setSelection(Clamped(start), Clamped(end));
 }
 
 int TEditAccessible::cursorPosition() const {
@@ -147,7 +78,7 @@ int TEditAccessible::cursorPosition() const {
 }
 
 void TEditAccessible::setCursorPosition(int position) {
-    Edit()->setCursorPosition(Snapped(position));
+    Edit()->setCursorPosition(Clamped(position));
 }
 
 QString TEditAccessible::text(int start, int end) const {
@@ -178,7 +109,7 @@ int TEditAccessible::offsetAtPoint(const QPoint& point) const {
 }
 
 void TEditAccessible::scrollToSubstring(int, int end) {
-    Edit()->setCursorPosition(Snapped(end));
+    Edit()->setCursorPosition(Clamped(end));
 }
 
 QString TEditAccessible::attributes(int, int* start, int* end) const {
@@ -233,16 +164,17 @@ TEditAccessible::Range TEditAccessible::Find(Item which, int offset,
 
     // No item starts at the end; the one before it ends at the last item
     // boundary, as in Qt's interfaces (before trailing blanks).
+    const TEditControl& control = Edit()->Control();
     switch (which) {
     case Item::At:
-        return offset < length ? ItemAtOffset(finderType, text, offset) : kNoItem;
+        return offset < length ? control.ItemAt(finderType, offset) : kNoItem;
     case Item::Before: {
-        const int start = ItemStartAt(finderType, text, offset);
-        return start > 0 ? ItemAtOffset(finderType, text, start - 1) : kNoItem;
+        const int start = control.ItemStart(finderType, offset);
+        return start > 0 ? control.ItemAt(finderType, start - 1) : kNoItem;
     }
     case Item::After: {
-        const int end = offset < length ? ItemAtOffset(finderType, text, offset).second : length;
-        return end < length ? ItemAtOffset(finderType, text, end) : kNoItem;
+        const int end = offset < length ? control.ItemAt(finderType, offset).second : length;
+        return end >= 0 && end < length ? control.ItemAt(finderType, end) : kNoItem;
     }
     }
     return kNoItem;
@@ -273,17 +205,4 @@ void TEditAccessible::replaceText(int start, int end, const QString& text) {
 
 int TEditAccessible::Clamped(int offset) const {
     return std::clamp(offset, 0, characterCount());
-}
-
-int TEditAccessible::Snapped(int offset) const {
-    const QString& text = Edit()->text();
-    offset = OutOfPair(text, Clamped(offset), true);
-    if (offset == 0 || offset == text.size())
-        return offset;
-    // A character's cluster is decided by what comes just before it, or by the
-    // run of flags or emoji it ends, all far shorter than this stretch.
-    const int from = std::max(0, offset - 64);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.mid(from, 128));
-    finder.setPosition(offset - from);
-    return finder.isAtBoundary() ? offset : from + std::max(int(finder.toPreviousBoundary()), 0);
 }

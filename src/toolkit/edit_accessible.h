@@ -43,8 +43,9 @@ public:
     void scrollToSubstring(int start, int end) override;
     QString attributes(int offset, int* start, int* end) const override;
     // Qt's own versions do not end at the text's end for words and
-    // sentences, and a screen reader asks there whenever the caret is at
-    // the end: these answer at once for every offset.
+    // sentences (Qt 6.4 and 6.8; 6.11's do), and a screen reader asks there
+    // whenever the caret is at the end; they read the whole text for every
+    // query too: these answer at once for every offset on every release.
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start,
                              int* end) const override;
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start,
@@ -62,9 +63,8 @@ private:
     // The item of `type` before, at or after `offset`; {-1, -1} where there is none.
     Range Find(Item which, int offset, QAccessible::TextBoundaryType type) const;
     QString Answer(Range range, int* start, int* end) const;
-    // An offset inside the text; one at the start of the character it falls in.
+    // An offset inside the text (the field holds positions to whole clusters).
     int Clamped(int offset) const;
-    int Snapped(int offset) const;
 
     TEdit* Edit() const { return static_cast<TEdit*>(widget()); }
 };

@@ -7,20 +7,74 @@
 
 namespace {
 
-// How much of the text around the caret is laid out: far more than a field
-// ever shows, and the caret stays kMargin from either end of it.
+// The stretches of text the control looks at, each a bounded part of a text
+// of any length, so that no step reads a long text whole:
+// - kStretch units are laid out around the caret, far more than a field ever
+//   shows, and the caret stays kStretchMargin from either end of it.
+// - A cluster's or a word's boundary is looked for kSearchStretch units
+//   either side of a position, and the search widened fourfold until the
+//   boundary found lies inside it: a cluster or word of any length is found
+//   whole.
+// - A screen reader's word or sentence is looked for kItemStretch units
+//   either side (Qt's boundary finder reads its whole text first, and Thai
+//   words come from a dictionary), widened fourfold as far as kItemReach:
+//   an item that reaches further has no answer, never a part of it.
 constexpr int kStretch = 2048;
-constexpr int kMargin = 512;
-// Boundaries are looked for in a window of text around a position, widened
-// until the boundary found lies inside it: a cluster or word of any length
-// is found whole, and a 10 MB text is never scanned for one.
-constexpr int kWindow = 64;
+constexpr int kStretchMargin = 512;
+constexpr int kSearchStretch = 64;
+constexpr int kItemStretch = 4096;
+constexpr int kItemReach = 16 * kItemStretch;
 
-// Characters a boundary search may not start its window at: they belong to
+constexpr std::pair<int, int> kNoItem{-1, -1};
+
+// Characters a boundary search may not start its stretch at: they belong to
 // the character before them.
 bool Continues(QChar c) {
     return c.isLowSurrogate() || c.isMark() || c.category() == QChar::Other_Format;
 }
+
+// Words and sentences have boundaries inside a run of blanks or
+// punctuation; an item ends only where one starts or ends, as in Qt's
+// interfaces, so " " and ". " are items of their own.
+bool IsItemBoundary(const QTextBoundaryFinder& finder) {
+    return finder.boundaryReasons() &
+           (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem);
+}
+
+// Where the item at `position` starts: the nearest boundary where an item
+// starts or ends, at or before it. Each step moves the finder one boundary
+// back, so the walk ends.
+int ItemStartIn(QTextBoundaryFinder& finder, int position) {
+    finder.setPosition(position);
+    int start = position;
+    while (start > 0 && !(finder.isAtBoundary() && IsItemBoundary(finder)))
+        start = finder.toPreviousBoundary();
+    return std::max(start, 0);
+}
+
+// The item that holds the character at `position` (0 <= position < length).
+std::pair<int, int> ItemIn(QTextBoundaryFinder& finder, int position, int length) {
+    const int start = ItemStartIn(finder, position);
+    finder.setPosition(start);
+    int end = finder.toNextBoundary();
+    while (end > 0 && end < length && !IsItemBoundary(finder))
+        end = finder.toNextBoundary();
+    return {start, end > 0 ? std::min(end, length) : length};
+}
+
+// The stretch of a text that an item is looked for in: `radius` units either
+// side of a position, and whether the text goes on before or after it.
+struct ItemStretch {
+    ItemStretch(QTextBoundaryFinder::BoundaryType type, const QString& whole, int position,
+                int radius)
+        : from(std::max(0, position - radius)), text(whole.mid(from, 2 * radius)),
+          finder(type, text), cutBefore(from > 0), cutAfter(from + text.size() < whole.size()) {}
+    int from;
+    QString text;
+    QTextBoundaryFinder finder;
+    bool cutBefore;
+    bool cutAfter;
+};
 
 } // namespace
 
@@ -32,8 +86,8 @@ void TEditControl::SetText(const QString& text, int cursor) {
     preedit_.clear();
     preeditCursor_ = 0;
     preeditFormats_.clear();
-    cursor_ = anchor_ = cursor < 0 ? size() : ClusterStart(cursor);
-    FindDirection(0, size());
+    cursor_ = anchor_ = cursor < 0 ? Length() : ClusterStart(cursor);
+    FindDirection(0, Length());
     // Laid out afresh around the caret, with nothing to keep in place.
     stretchStart_ = stretchEnd_ = -1;
     editedFrom_ = -1;
@@ -53,10 +107,10 @@ void TEditControl::MoveCursor(int position, bool select) {
         anchor_ = cursor_;
 }
 
-void TEditControl::SetSelection(int anchor, int cursor) {
+void TEditControl::SetSelection(int anchor, int cursor, bool separate) {
     anchor = ClusterStart(anchor);
     cursor = ClusterStart(cursor);
-    if (anchor != anchor_ || cursor != cursor_)
+    if (separate && (anchor != anchor_ || cursor != cursor_))
         separated_ = true;
     anchor_ = anchor;
     cursor_ = cursor;
@@ -72,7 +126,13 @@ bool TEditControl::Replace(int position, int length, const QString& text, Kind k
                last.kind != Kind::Other && position <= last.position + last.insertedLength &&
                position + length >= last.position;
     };
-    if (!separated_ && kind != Kind::Other && !undo_.empty() && joins(undo_.back())) {
+    int caret = cursor_;
+    if (kind == Kind::Replacing) {
+        cursor_ = position;
+        anchor_ = position + length;
+    }
+    if (!separated_ && kind != Kind::Other && kind != Kind::Replacing && !undo_.empty() &&
+        joins(undo_.back())) {
         Change& last = undo_.back();
         last.kind = kind;
         const int end = last.position + last.insertedLength;
@@ -86,31 +146,47 @@ bool TEditControl::Replace(int position, int length, const QString& text, Kind k
     } else {
         undo_.push_back({position, text_.mid(position, length), int(text.size()), QString(),
                          cursor_, anchor_, kind, separated_});
+        // What follows an input method's replacement joins it as it joins
+        // what the replacement did last: typing, or a removal.
+        if (kind == Kind::Replacing) {
+            undo_.back().kind = text.isEmpty() ? Kind::RemovingSelection : Kind::Typing;
+            undo_.back().separated = true;
+        }
     }
     redo_.clear();
     text_.replace(position, length, text);
     separated_ = kind == Kind::Other;
     Changed(position, length, int(text.size()));
-    cursor_ = anchor_ = AfterInserted(position + int(text.size()));
+    // An input method's removal leaves the caret in its place in the text.
+    if (kind != Kind::Replacing || !text.isEmpty())
+        caret = position;
+    else if (caret > position)
+        caret = caret >= position + length ? caret - length : position;
+    cursor_ = anchor_ = CaretAfter(caret, int(text.size()));
     return true;
 }
 
-int TEditControl::AfterInserted(int after) const {
-    // After a mark the inserted text now carries, or the low surrogate that a
-    // lone high one inserted last now pairs with.
+int TEditControl::CaretAfter(int position, int length) const {
+    // Where a removal joined what stood on either side of it, the caret goes
+    // to the start of the cluster it made; after an insertion, past a mark
+    // the inserted text now carries, or the low surrogate that a lone high
+    // one inserted last now pairs with.
+    const int after = position + length;
+    if (length == 0)
+        return ClusterStart(after);
     return IsBoundary(QTextBoundaryFinder::Grapheme, after)
                ? after
                : NextBoundary(QTextBoundaryFinder::Grapheme, after);
 }
 
 bool TEditControl::SplitsPair(int at) const {
-    return at > 0 && at < size() && text_.at(at).isLowSurrogate() &&
+    return at > 0 && at < Length() && text_.at(at).isLowSurrogate() &&
            text_.at(at - 1).isHighSurrogate();
 }
 
 std::pair<int, int> TEditControl::WholeRange(int position, int length) const {
     position = Clamp(position);
-    length = std::clamp(length, 0, size() - position);
+    length = std::clamp(length, 0, Length() - position);
     // No half of a surrogate pair is left behind (an accent may go alone, as Backspace takes it).
     if (SplitsPair(position)) {
         --position;
@@ -121,7 +197,7 @@ std::pair<int, int> TEditControl::WholeRange(int position, int length) const {
     return {position, length};
 }
 
-bool TEditControl::Undo(Undone* undone) {
+bool TEditControl::Undo(Restored* undone) {
     if (undo_.empty())
         return false;
     Change change = std::move(undo_.back());
@@ -129,8 +205,10 @@ bool TEditControl::Undo(Undone* undone) {
     change.inserted = text_.mid(change.position, change.insertedLength);
     text_.replace(change.position, change.insertedLength, change.removed);
     Changed(change.position, change.insertedLength, int(change.removed.size()));
-    cursor_ = Clamp(change.cursorBefore);
-    anchor_ = Clamp(change.anchorBefore);
+    // An input method's replacement may have taken part of a cluster: what
+    // it selects again is held to whole clusters.
+    cursor_ = ClusterStart(change.cursorBefore);
+    anchor_ = ClusterStart(change.anchorBefore);
     *undone = {change.position, change.inserted, change.removed};
     // A move since the step still separates, as in QLineEdit.
     separated_ = separated_ || change.separated;
@@ -138,7 +216,7 @@ bool TEditControl::Undo(Undone* undone) {
     return true;
 }
 
-bool TEditControl::Redo(Undone* undone) {
+bool TEditControl::Redo(Restored* undone) {
     if (redo_.empty())
         return false;
     Change change = std::move(redo_.back());
@@ -148,7 +226,7 @@ bool TEditControl::Redo(Undone* undone) {
     Changed(change.position, int(change.removed.size()), change.insertedLength);
     *undone = {change.position, change.removed, std::move(change.inserted)};
     change.inserted.clear();
-    cursor_ = anchor_ = AfterInserted(change.position + change.insertedLength);
+    cursor_ = anchor_ = CaretAfter(change.position, change.insertedLength);
     undo_.push_back(std::move(change));
     return true;
 }
@@ -158,7 +236,7 @@ void TEditControl::Changed(int position, int removedLength, int insertedLength) 
     if (strong_ < 0)
         FindDirection(position, position + insertedLength);
     else if (strong_ >= position)
-        FindDirection(position, size());
+        FindDirection(position, Length());
     editedFrom_ = editedFrom_ < 0 ? -1 : std::min(editedFrom_, position);
     layoutDirty_ = true;
     if (stretchStart_ < 0)
@@ -201,56 +279,57 @@ void TEditControl::FindDirection(int from, int to) {
     }
 }
 
-std::pair<int, int> TEditControl::SearchWindow(int position, int radius) const {
+std::pair<int, int> TEditControl::SearchStretch(int position, int radius) const {
     int low = std::max(0, position - radius);
     while (low > 0 && Continues(text_.at(low)))
         --low;
-    return {low, std::min(size(), position + radius)};
+    return {low, std::min(Length(), position + radius)};
 }
 
 int TEditControl::PreviousBoundary(int type, int position) const {
-    position = Clamp(position);
-    for (int radius = kWindow;; radius *= 4) {
-        const auto [low, high] = SearchWindow(position, radius);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type),
-                                   QStringView(text_).mid(low, high - low));
-        finder.setPosition(position - low);
-        const qsizetype found = finder.toPreviousBoundary();
-        if (found > 0 || low == 0) {
-            const int boundary = low + int(std::max<qsizetype>(found, 0));
-            return type == QTextBoundaryFinder::Grapheme && SplitsPair(boundary) ? boundary - 1
-                                                                                 : boundary;
-        }
-    }
+    return Boundary(type, position, false);
 }
 
 int TEditControl::NextBoundary(int type, int position) const {
+    return Boundary(type, position, true);
+}
+
+int TEditControl::Boundary(int type, int position, bool forward) const {
     position = Clamp(position);
-    for (int radius = kWindow;; radius *= 4) {
-        const auto [low, high] = SearchWindow(position, radius);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type),
-                                   QStringView(text_).mid(low, high - low));
-        finder.setPosition(position - low);
-        const qsizetype found = finder.toNextBoundary();
-        if (found < 0)
-            return size();
-        if (low + found < high || high == size()) {
-            const int boundary = low + int(found);
-            return type == QTextBoundaryFinder::Grapheme && SplitsPair(boundary) ? boundary + 1
-                                                                                 : boundary;
+    for (int radius = kSearchStretch;; radius *= 4) {
+        const auto [low, high] = SearchStretch(position, radius);
+        const QString stretch = text_.mid(low, high - low);
+        const int at = position - low;
+        qsizetype found;
+        if (type == QTextBoundaryFinder::Grapheme) {
+            const QTextLayout layout(stretch);
+            found = forward ? layout.nextCursorPosition(at) : layout.previousCursorPosition(at);
+        } else {
+            QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type), stretch);
+            finder.setPosition(at);
+            found = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
+        }
+        // Found inside the stretch, or at the text's end.
+        if (forward ? found < 0 || low + found < high || high == Length() : found > 0 || low == 0) {
+            const int boundary = found < 0 ? (forward ? Length() : low) : low + int(found);
+            if (type != QTextBoundaryFinder::Grapheme || !SplitsPair(boundary))
+                return boundary;
+            return forward ? boundary + 1 : boundary - 1;
         }
     }
 }
 
 bool TEditControl::IsBoundary(int type, int position) const {
     position = Clamp(position);
-    if (position == 0 || position == size())
+    if (position == 0 || position == Length())
         return true;
     if (type == QTextBoundaryFinder::Grapheme && SplitsPair(position))
         return false;
-    const auto [low, high] = SearchWindow(position, kWindow);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type),
-                               QStringView(text_).mid(low, high - low));
+    const auto [low, high] = SearchStretch(position, kSearchStretch);
+    const QString stretch = text_.mid(low, high - low);
+    if (type == QTextBoundaryFinder::Grapheme)
+        return QTextLayout(stretch).isValidCursorPosition(position - low);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type), stretch);
     finder.setPosition(position - low);
     return finder.isAtBoundary();
 }
@@ -271,19 +350,21 @@ int TEditControl::ClusterStart(int position) const {
 
 int TEditControl::NextWord(int position) const {
     position = Clamp(position);
-    for (int radius = 4 * kWindow;; radius *= 4) {
-        const int high = std::min(size(), position + radius);
+    // The words after the position only, in the search stretch, so that
+    // QTextLayout's move goes on from there.
+    for (int radius = 4 * kSearchStretch;; radius *= 4) {
+        const int high = SearchStretch(position, radius).second;
         QTextLayout words(text_.mid(position, high - position));
         const int found = position + words.nextCursorPosition(0, QTextLayout::SkipWords);
-        if (found < high || high == size())
+        if (found < high || high == Length())
             return IsBoundary(QTextBoundaryFinder::Grapheme, found) ? found : NextCharacter(found);
     }
 }
 
 int TEditControl::PreviousWord(int position) const {
     position = Clamp(position);
-    for (int radius = 4 * kWindow;; radius *= 4) {
-        const int low = std::max(0, position - radius);
+    for (int radius = 4 * kSearchStretch;; radius *= 4) {
+        const int low = SearchStretch(position, radius).first;
         QTextLayout words(text_.mid(low, position - low));
         const int found =
             low + words.previousCursorPosition(position - low, QTextLayout::SkipWords);
@@ -292,9 +373,36 @@ int TEditControl::PreviousWord(int position) const {
     }
 }
 
+int TEditControl::OutOfPair(int position, bool back) const {
+    return SplitsPair(position) ? position + (back ? -1 : 1) : position;
+}
+
+std::pair<int, int> TEditControl::ItemAt(QTextBoundaryFinder::BoundaryType type,
+                                         int position) const {
+    for (int radius = kItemStretch; radius <= kItemReach; radius *= 4) {
+        ItemStretch stretch(type, text_, position, radius);
+        const auto [start, end] =
+            ItemIn(stretch.finder, position - stretch.from, int(stretch.text.size()));
+        if ((start == 0 && stretch.cutBefore) || (end == stretch.text.size() && stretch.cutAfter))
+            continue;
+        return {OutOfPair(stretch.from + start, true), OutOfPair(stretch.from + end, false)};
+    }
+    return kNoItem;
+}
+
+int TEditControl::ItemStart(QTextBoundaryFinder::BoundaryType type, int position) const {
+    for (int radius = kItemStretch; radius <= kItemReach; radius *= 4) {
+        ItemStretch stretch(type, text_, position, radius);
+        const int start = ItemStartIn(stretch.finder, position - stretch.from);
+        if (start > 0 || !stretch.cutBefore)
+            return OutOfPair(stretch.from + start, true);
+    }
+    return -1;
+}
+
 std::pair<int, int> TEditControl::WordAt(int position) const {
     position = Clamp(position);
-    if (position == size())
+    if (position == Length())
         position = PreviousCharacter(position);
     const int start = IsBoundary(QTextBoundaryFinder::Word, position)
                           ? position
@@ -335,24 +443,25 @@ const QTextLayout& TEditControl::Layout() {
 int TEditControl::ToLayout(int position) const {
     const int local = std::clamp(position - stretchStart_, 0, stretchEnd_ - stretchStart_);
     const int preeditAt = cursor_ - stretchStart_;
-    return composing() && local > preeditAt ? local + int(preeditShown_.size()) : local;
+    return Composing() && local > preeditAt ? local + int(preeditShown_.size()) : local;
 }
 
 int TEditControl::FromLayout(int layoutPosition) const {
     const int preeditAt = cursor_ - stretchStart_;
     const int length = int(preeditShown_.size());
     int local = layoutPosition;
-    if (composing() && local > preeditAt)
+    if (Composing() && local > preeditAt)
         local = local >= preeditAt + length ? local - length : preeditAt;
     return std::clamp(stretchStart_ + std::max(local, 0), 0, std::max(0, stretchEnd_));
 }
 
 void TEditControl::Relayout() {
-    const int n = size();
+    const int n = Length();
     int start = stretchStart_;
     int end = std::min(stretchEnd_, n);
     if (start < 0 || cursor_ < start || cursor_ > end || end - start > 2 * kStretch ||
-        (start > 0 && cursor_ - start < kMargin) || (end < n && end - cursor_ < kMargin)) {
+        (start > 0 && cursor_ - start < kStretchMargin) ||
+        (end < n && end - cursor_ < kStretchMargin)) {
         end = std::min(n, std::max(0, cursor_ - kStretch / 2) + kStretch);
         start = ClusterStart(std::max(0, end - kStretch));
         end = std::max(ClusterStart(end), cursor_);
@@ -386,7 +495,7 @@ void TEditControl::Relayout() {
     layout_.clearLayout();
     layout_.setText(shown);
     const int preeditAt = cursor_ - start;
-    layout_.setPreeditArea(composing() ? preeditAt : -1, preeditShown_);
+    layout_.setPreeditArea(Composing() ? preeditAt : -1, preeditShown_);
     QList<QTextLayout::FormatRange> formats;
     const int shownEnd = preeditFrom_ + int(preeditShown_.size());
     for (QTextLayout::FormatRange range : preeditFormats_) {
@@ -398,7 +507,7 @@ void TEditControl::Relayout() {
         range.length = to - from;
         formats << range;
     }
-    if (composing() && formats.isEmpty()) {
+    if (Composing() && formats.isEmpty()) {
         QTextLayout::FormatRange underline;
         underline.start = preeditAt;
         underline.length = int(preeditShown_.size());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
 #include <climits>
@@ -21,8 +22,11 @@
 // caret, and undo keeps each change as a range.
 //
 // Every position is a UTF-16 offset into the text. Positions given to it are
-// clamped to 0..length and moved out of a character or a cluster; positions
-// it gives out are never outside 0..length.
+// clamped to 0..length; the caret and the anchor are moved to the start of
+// the cluster they fall in (by MoveCursor, SetSelection and every edit),
+// while the range Replace() takes is only kept from splitting a surrogate
+// pair (an accent may go alone, as Backspace takes it). Positions it gives
+// out are never outside 0..length.
 class TEditControl {
 public:
     TEditControl() { layout_.setCacheEnabled(true); }
@@ -30,10 +34,14 @@ public:
     // How a change joins the one before it in a single step to undo, as in
     // QLineEdit: a run of typing, of Backspace or of Delete is one step, and
     // a selection's removal joins the run that follows it in its place.
-    enum class Kind { Typing, Backspacing, Deleting, RemovingSelection, Other };
+    // Replacing is an input method's replacement of text around the caret,
+    // as in QLineEdit: it starts a step, whose undo selects what it replaced,
+    // and what follows joins it as it would join typing (or a removal, where
+    // nothing was put in).
+    enum class Kind { Typing, Backspacing, Deleting, RemovingSelection, Replacing, Other };
 
     const QString& text() const noexcept { return text_; }
-    int size() const noexcept { return int(text_.size()); }
+    int Length() const noexcept { return int(text_.size()); }
     // Sets the whole text, caret at `cursor` (its end for -1); nothing can be undone.
     void SetText(const QString& text, int cursor = -1);
 
@@ -45,11 +53,18 @@ public:
     QString selectedText() const;
     // Moves the caret; with `select` the anchor stays, else it follows.
     void MoveCursor(int position, bool select);
-    void SetSelection(int anchor, int cursor);
+    // An input method's selection (`separate` false) ends no step to undo, as
+    // in QLineEdit; any other does, where it moves the caret or the anchor.
+    void SetSelection(int anchor, int cursor, bool separate = true);
 
     // Replaces `length` units from `position` with `text`, joining the step
     // before it by `kind` unless the caret moved or Separate() came between
-    // (Kind::Other is always a step of its own). Returns whether the text
+    // (Kind::Other is always a step of its own, Kind::Replacing starts one).
+    // The caret goes after the new text, and after a mark or the low
+    // surrogate that the text now carries; where nothing is inserted it
+    // stays where the removed text was (an input method's removal keeps it
+    // in its place in the text), at the start of the cluster it now stands
+    // in, never after text that was not touched. Returns whether the text
     // changed.
     bool Replace(int position, int length, const QString& text, Kind kind = Kind::Other);
     // The range Replace() takes for these numbers: inside the text, no
@@ -61,13 +76,13 @@ public:
     bool isRedoAvailable() const noexcept { return !redo_.empty(); }
     // The range the step changed, for the caller to announce; false when
     // there was nothing to undo or redo.
-    struct Undone {
+    struct Restored {
         int position;
         QString removed;
         QString inserted;
     };
-    bool Undo(Undone* undone);
-    bool Redo(Undone* undone);
+    bool Undo(Restored* undone);
+    bool Redo(Restored* undone);
 
     // The paragraph's direction: its first strong character's, left to
     // right when it has none.
@@ -75,8 +90,8 @@ public:
         return strong_ >= 0 && rightToLeft_ ? Qt::RightToLeft : Qt::LeftToRight;
     }
 
-    // Grapheme clusters (QTextBoundaryFinder): the caret moves over them
-    // whole, and never stands inside one.
+    // Grapheme clusters (see IsBoundary): the caret moves over them whole,
+    // and never stands inside one.
     int NextCharacter(int position) const;
     int PreviousCharacter(int position) const;
     int ClusterStart(int position) const;
@@ -87,15 +102,28 @@ public:
     // The word, number or run of blanks at `position` by Unicode's word
     // boundaries, so that 1,4142 is one word: [start, end).
     std::pair<int, int> WordAt(int position) const;
+    // Characters, words and sentences as a screen reader reads them, by
+    // Unicode's boundaries (QTextBoundaryFinder of `type`): the item that
+    // holds the character at `position` (0 <= position < Length()), and
+    // where the item at `position` starts. Looked for in a bounded stretch
+    // around the position (see edit_control.cpp): {-1, -1} and -1 where the
+    // item reaches further, never a part of it.
+    std::pair<int, int> ItemAt(QTextBoundaryFinder::BoundaryType type, int position) const;
+    int ItemStart(QTextBoundaryFinder::BoundaryType type, int position) const;
+    // Whether `at` falls between the halves of a surrogate pair.
+    bool SplitsPair(int at) const;
     // What an input method composes, shown at the caret, not yet text.
-    const QString& preedit() const noexcept { return preedit_; }
-    int preeditCursor() const noexcept { return preeditCursor_; }
-    bool composing() const noexcept { return !preedit_.isEmpty(); }
+    const QString& Preedit() const noexcept { return preedit_; }
+    int PreeditCursor() const noexcept { return preeditCursor_; }
+    bool Composing() const noexcept { return !preedit_.isEmpty(); }
     void SetPreedit(const QString& text, int cursor,
                     const QList<QTextLayout::FormatRange>& formats);
 
-    // The laid-out stretch: the text from StretchStart(), StretchText()
-    // long, with the composing text at the caret. Laid out on demand.
+    // The laid-out stretch: the text from StretchStart() to StretchEnd(),
+    // with the composing text at the caret. Laid out on demand, by Layout():
+    // the stretch's accessors and the mapping to layout positions hold only
+    // after it (after SetText(), or an edit outside the stretch, its start
+    // and end are -1 until then).
     void SetFont(const QFont& font);
     const QTextLayout& Layout();
     int StretchStart() const noexcept { return stretchStart_; }
@@ -108,7 +136,9 @@ public:
     // The caret's layout position, inside the composing text while composing.
     int CaretInLayout() const { return ToLayout(cursor_) + preeditCursor_ - preeditFrom_; }
     // How far, in pixels, the laid-out stretch moved to the right since the
-    // last call (a text position's x grew by that much).
+    // last call (a text position's x grew by that much): taken after every
+    // Layout() and before a paint, so that the view scrolls by it and what
+    // was shown stays in its place.
     qreal TakeShift() noexcept { return std::exchange(shift_, 0); }
 
 private:
@@ -125,19 +155,28 @@ private:
         bool separated = true;
     };
 
-    int Clamp(int position) const noexcept { return std::clamp(position, 0, size()); }
-    // The part of the text a boundary search looks at: `radius` either side
+    int Clamp(int position) const noexcept { return std::clamp(position, 0, Length()); }
+    // The stretch of text a boundary search looks at: `radius` either side
     // of `position`, beginning at a character's start.
-    std::pair<int, int> SearchWindow(int position, int radius) const;
+    std::pair<int, int> SearchStretch(int position, int radius) const;
     int PreviousBoundary(int type, int position) const;
     int NextBoundary(int type, int position) const;
-    // Qt's grapheme boundaries: in a run of text that Qt's Thai breaker
-    // takes in with Thai (flags or emoji beside Thai letters) they fall
-    // between the halves of a surrogate pair, and are moved past them.
+    // Both: clusters by Qt's layout (see IsBoundary), words by the boundary
+    // finder, in a search stretch widened until the boundary lies inside.
+    int Boundary(int type, int position, bool forward) const;
+    // Clusters are where Qt's text layout lets a caret stand, as QLineEdit
+    // takes them: QTextBoundaryFinder, beside Thai or Devanagari, finds a
+    // boundary at every position, inside flags and emoji sequences too (Qt
+    // 6.4, 6.8 and 6.11). The layout has the same fault up to Qt 6.8, inside
+    // surrogate pairs too; a boundary there is moved past the pair.
     bool IsBoundary(int type, int position) const;
-    bool SplitsPair(int at) const;
-    // Where the caret goes after text inserted up to `after`.
-    int AfterInserted(int after) const;
+    // Qt's boundary finder puts a boundary at every position of a text with
+    // Thai or Devanagari in it, inside surrogate pairs too (Qt 6.4, 6.8 and
+    // 6.11): a position inside a pair moves to the pair's start (back) or
+    // end (forward).
+    int OutOfPair(int position, bool back) const;
+    // Where the caret goes after `length` units were put in at `position`.
+    int CaretAfter(int position, int length) const;
     void Changed(int position, int removedLength, int insertedLength);
     void FindDirection(int from, int to);
     void Relayout();
@@ -160,11 +199,13 @@ private:
     QString preeditShown_;
 
     QTextLayout layout_;
+    // -1 for both: laid out afresh around the caret at the next Layout().
     int stretchStart_ = 0;
     int stretchEnd_ = 0;
     bool layoutDirty_ = true;
     // The first position an edit touched since the stretch was laid out:
-    // what stands before it is laid out as it was.
+    // what stands before it is laid out as it was. INT_MAX: no edit since;
+    // -1: nothing of the old layout is kept in place (a new text or font).
     int editedFrom_ = INT_MAX;
     qreal shift_ = 0;
 };

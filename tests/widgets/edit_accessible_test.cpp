@@ -190,9 +190,9 @@ private slots:
 
     // What a screen reader asks as the user moves by words to the end and
     // back, in a text of 120,000 units: each word, and nothing at the end. A
-    // word longer than the stretch looked at around an offset (4096 units on
-    // either side) is cut at the stretch's edge, so that each query costs the
-    // same however long the text.
+    // word is found whole as far as 65,536 units on either side of the
+    // offset; one that reaches further has no answer, so that a query costs
+    // little however long the text, and never names a part of a word.
     void wordsAtTheCaretAsItMoves() {
         edit->setText(QStringLiteral("ab cd ").repeated(20000));
         QAccessibleTextInterface* ours = Text(edit);
@@ -209,9 +209,44 @@ private slots:
                  (Answer{QStringLiteral(" "), 60002, 60003}));
 
         edit->setText(QString(100000, u'x'));
-        const Answer word = Ask(ours, Query::At, 50000, QAccessible::WordBoundary);
-        QVERIFY(word.start <= 50000 && word.end > 50000);
-        QCOMPARE_LE(word.end - word.start, 2 * 4096);
+        QCOMPARE(Ask(ours, Query::At, 50000, QAccessible::WordBoundary),
+                 (Answer{edit->text(), 0, 100000}));
+        edit->setText(QString(300000, u'x'));
+        QCOMPARE(Ask(ours, Query::At, 150000, QAccessible::WordBoundary),
+                 (Answer{QString(), -1, -1}));
+    }
+
+    // Sentences far longer than the first stretch looked at: each found
+    // whole, as Qt's line edit finds it, and none before or after where
+    // there is none.
+    void longSentencesAreFoundWhole_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("offsets");
+        QTest::newRow("5,000 units, no full stop")
+            << QString(5000, u'7') << QList<int>{0, 2500, 4999};
+        QTest::newRow("a short sentence after a long one")
+            << QString(5000, u'x') + QStringLiteral(". Zwei drei.") << QList<int>{10, 4999, 5003};
+        QTest::newRow("a short sentence before a long one")
+            << QStringLiteral("Eins. ") + QString(20000, u'x') << QList<int>{2, 6, 12000, 20005};
+    }
+    void longSentencesAreFoundWhole() {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, offsets);
+        edit->setText(text);
+        reference->setText(text);
+        for (const int offset : offsets) {
+            for (Query query : {Query::Before, Query::At, Query::After}) {
+                const Answer found = Ask(Text(edit), query, offset, QAccessible::SentenceBoundary);
+                Answer expected =
+                    Ask(Text(reference), query, offset, QAccessible::SentenceBoundary);
+                if (expected.start == -1 && expected.end == 0)
+                    expected = Answer{QString(), -1, -1};
+                QVERIFY2(found == expected,
+                         (QByteArray::number(offset) + ", query " + QByteArray::number(int(query)) +
+                          ": got " + Shown(found) + ", Qt's line edit " + Shown(expected))
+                             .constData());
+            }
+        }
     }
 
     // Numbers far outside the text are read as its nearest end, at once, and

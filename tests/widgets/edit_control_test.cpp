@@ -15,7 +15,7 @@ namespace {
 // Every position the caret reaches going forward over the text, from 0.
 QList<int> Steps(const TEditControl& control) {
     QList<int> steps{0};
-    while (steps.back() < control.size())
+    while (steps.back() < control.Length())
         steps << control.NextCharacter(steps.back());
     return steps;
 }
@@ -29,6 +29,8 @@ QList<int> Graphemes(const QString& text) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(TEditControl::Kind)
 
 class EditControlTest : public QObject {
     Q_OBJECT
@@ -52,12 +54,12 @@ private slots:
         control.SetText(text);
         const QList<int> boundaries = Graphemes(text);
         QCOMPARE(Steps(control), boundaries);
-        QList<int> back{control.size()};
+        QList<int> back{control.Length()};
         while (back.back() > 0)
             back << control.PreviousCharacter(back.back());
         std::reverse(back.begin(), back.end());
         QCOMPARE(back, boundaries);
-        for (int position = -1; position <= control.size() + 1; ++position) {
+        for (int position = -1; position <= control.Length() + 1; ++position) {
             control.MoveCursor(position, false);
             QVERIFY2(boundaries.contains(control.cursor()), qPrintable(QString::number(position)));
         }
@@ -82,11 +84,11 @@ private slots:
         };
         for (const int step : Steps(control))
             QVERIFY2(!splits(step), qPrintable(QString::number(step)));
-        for (int at = control.size(); at > 0;) {
+        for (int at = control.Length(); at > 0;) {
             at = control.PreviousCharacter(at);
             QVERIFY2(!splits(at), qPrintable(QString::number(at)));
         }
-        for (int position = 0; position <= control.size(); ++position) {
+        for (int position = 0; position <= control.Length(); ++position) {
             control.MoveCursor(position, false);
             QVERIFY2(!splits(control.cursor()), qPrintable(QString::number(position)));
         }
@@ -100,7 +102,7 @@ private slots:
         const QString typed = QStringLiteral("😀") + QChar(0xD83D);
         control.Replace(1, 0, typed, TEditControl::Kind::Typing);
         QCOMPARE(control.cursor(), 5);
-        TEditControl::Undone undone;
+        TEditControl::Restored undone;
         QVERIFY(control.Undo(&undone));
         QCOMPARE(control.cursor(), 1);
         QVERIFY(control.Redo(&undone));
@@ -137,7 +139,7 @@ private slots:
                    Graphemes(control.text()).contains(control.anchor());
         };
         QVERIFY(atStart());
-        TEditControl::Undone undone;
+        TEditControl::Restored undone;
         QVERIFY(control.Undo(&undone));
         QCOMPARE(control.text(), text);
         QVERIFY2(atStart(), qPrintable(QString::number(control.cursor())));
@@ -147,6 +149,85 @@ private slots:
 
     // Typing a base letter before a mark: the caret goes after the cluster
     // they now make, never between them.
+    // Where a removal joins what stood on either side into one cluster, the
+    // caret goes to the start of that cluster, never after text that was not
+    // touched; after an input method's removal it keeps its place in the
+    // text. Redoing the removal puts it there again.
+    void removalLeavesTheCaretAtTheStartOfTheClusterItJoins_data() {
+        using Kind = TEditControl::Kind;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Devanagari conjunct, Backspace")
+            << QStringLiteral("क्षत्रिय") << 3 << 2 << 1 << Kind::Backspacing << 0;
+        QTest::newRow("Devanagari in a sentence")
+            << QStringLiteral("नमस्ते दुनिया क्षत्रिय") << 17 << 16 << 1 << Kind::Backspacing << 14;
+        QTest::newRow("emoji and a joiner") << QStringLiteral("\U0001F469\u200d1\U0001F600") << 4
+                                            << 3 << 1 << Kind::Backspacing << 0;
+        QTest::newRow("letter and its accent, Delete")
+            << QStringLiteral("ax\u0301") << 1 << 1 << 1 << Kind::Deleting << 0;
+        QTest::newRow("nothing joined")
+            << QStringLiteral("abc") << 2 << 1 << 1 << Kind::Backspacing << 1;
+        QTest::newRow("input method's removal before the caret")
+            << QStringLiteral("abcdef") << 6 << 4 << 1 << Kind::Replacing << 5;
+        QTest::newRow("input method's removal after the caret")
+            << QStringLiteral("abcdef") << 2 << 3 << 2 << Kind::Replacing << 2;
+        QTest::newRow("input method's removal around the caret")
+            << QStringLiteral("abcdef") << 3 << 2 << 3 << Kind::Replacing << 2;
+    }
+    void removalLeavesTheCaretAtTheStartOfTheClusterItJoins() {
+        QFETCH(QString, text);
+        QFETCH(int, cursor);
+        QFETCH(int, position);
+        QFETCH(int, length);
+        QFETCH(TEditControl::Kind, kind);
+        QFETCH(int, expected);
+        TEditControl control;
+        control.SetText(text, cursor);
+        QVERIFY(control.Replace(position, length, QString(), kind));
+        QCOMPARE(control.cursor(), expected);
+        QCOMPARE(control.anchor(), expected);
+        TEditControl::Restored undone;
+        QVERIFY(control.Undo(&undone));
+        QVERIFY(control.Redo(&undone));
+        QCOMPARE(control.cursor(),
+                 kind == TEditControl::Kind::Replacing ? control.ClusterStart(position) : expected);
+    }
+
+    // An input method's replacement is a step of its own, whose undo selects
+    // what it replaced, as in QLineEdit; typing after it joins it.
+    void inputMethodReplacementIsAStepOfItsOwn() {
+        using Kind = TEditControl::Kind;
+        TEditControl control;
+        control.SetText(QStringLiteral("abcdef"));
+        control.Replace(3, 0, QStringLiteral("X"), Kind::Replacing);
+        QCOMPARE(control.cursor(), 4);
+        control.Replace(4, 2, QString(), Kind::Replacing);
+        QCOMPARE(control.text(), QStringLiteral("abcXf"));
+        TEditControl::Restored undone;
+        QVERIFY(control.Undo(&undone));
+        QCOMPARE(control.text(), QStringLiteral("abcXdef"));
+        QCOMPARE(control.selectedText(), QStringLiteral("de"));
+        QCOMPARE(control.cursor(), 4);
+        QVERIFY(control.Undo(&undone));
+        QCOMPARE(control.text(), QStringLiteral("abcdef"));
+        QCOMPARE(control.cursor(), 3);
+        QVERIFY(!control.isUndoAvailable());
+
+        control.SetText(QStringLiteral("abcdef"));
+        control.Replace(2, 1, QStringLiteral("X"), Kind::Replacing);
+        control.Replace(3, 0, QStringLiteral("y"), Kind::Typing);
+        QCOMPARE(control.text(), QStringLiteral("abXydef"));
+        QVERIFY(control.Undo(&undone));
+        QCOMPARE(control.text(), QStringLiteral("abcdef"));
+        QCOMPARE(control.selectedText(), QStringLiteral("c"));
+        QCOMPARE(control.cursor(), 2);
+        QVERIFY(!control.isUndoAvailable());
+    }
+
     void typingBeforeAMarkLeavesTheCaretAfterIt() {
         TEditControl control;
         control.SetText(QStringLiteral("\u0301"), 0);
@@ -191,7 +272,7 @@ private slots:
         QCOMPARE(control.Direction(), Qt::RightToLeft);
         control.Replace(0, 5, QString());
         QCOMPARE(control.Direction(), Qt::LeftToRight);
-        TEditControl::Undone undone;
+        TEditControl::Restored undone;
         QVERIFY(control.Undo(&undone));
         QCOMPARE(control.Direction(), Qt::RightToLeft);
     }
@@ -226,7 +307,7 @@ private slots:
         const QString word(10000, QLatin1Char('5'));
         control.SetText(word + u' ' + word, 0);
         QCOMPARE(control.NextWord(0), 10001);
-        QCOMPARE(control.PreviousWord(control.size()), 10001);
+        QCOMPARE(control.PreviousWord(control.Length()), 10001);
         QCOMPARE(control.PreviousWord(10001), 0);
     }
 
@@ -235,7 +316,7 @@ private slots:
         TEditControl control;
         control.SetText(QStringLiteral("ab"));
         control.Replace(2, 0, QStringLiteral("c"));
-        TEditControl::Undone undone;
+        TEditControl::Restored undone;
         QVERIFY(control.Undo(&undone));
         QVERIFY(!control.Replace(0, 0, QString()));
         QVERIFY(!control.Replace(INT_MAX, INT_MAX, QString()));
@@ -256,7 +337,7 @@ private slots:
         control.Layout();
         for (int position : {INT_MIN, -1, 0, 100, INT_MAX}) {
             const int back = control.FromLayout(position);
-            QVERIFY(back >= 0 && back <= control.size());
+            QVERIFY(back >= 0 && back <= control.Length());
         }
     }
 
@@ -281,10 +362,10 @@ private slots:
         const QString text = QString(3000, QLatin1Char('1')) + QStringLiteral("\U0001F600") +
                              QString(2047, QLatin1Char('2'));
         control.SetText(text);
-        QVERIFY(text.at(control.size() - 2048).isLowSurrogate());
+        QVERIFY(text.at(control.Length() - 2048).isLowSurrogate());
         control.Layout();
         QVERIFY(control.StretchText().endsWith(QLatin1Char('2')));
-        QCOMPARE(control.StretchStart() + control.StretchText().size(), control.size());
+        QCOMPARE(control.StretchStart() + control.StretchText().size(), control.Length());
         QVERIFY(control.cursor() - control.StretchStart() <= control.StretchText().size());
         QVERIFY(!control.StretchText().front().isLowSurrogate());
     }
@@ -308,11 +389,11 @@ private slots:
         QVERIFY(shown.size() <= 4096);
         QVERIFY(!shown.front().isLowSurrogate() && !shown.back().isHighSurrogate());
         QVERIFY(composed.contains(shown));
-        QCOMPARE(control.preedit(), composed);
+        QCOMPARE(control.Preedit(), composed);
         const int caret = control.CaretInLayout() - layout.preeditAreaPosition();
         QVERIFY(caret >= 0 && caret <= shown.size());
-        QCOMPARE(shown.left(caret), composed.left(control.preeditCursor()).right(caret));
-        QCOMPARE(control.FromLayout(layout.text().size() + shown.size()), control.size());
+        QCOMPARE(shown.left(caret), composed.left(control.PreeditCursor()).right(caret));
+        QCOMPARE(control.FromLayout(layout.text().size() + shown.size()), control.Length());
     }
 
     // Ten megabytes: the stretch stays small, an edit at the end costs no scan.

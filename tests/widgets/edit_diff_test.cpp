@@ -19,33 +19,64 @@
 // - A letter typed before a combining mark leaves the caret after the cluster
 //   they make; QLineEdit leaves it inside the cluster.
 // - The caret never stands inside a cluster: where QLineEdit's word moves
-//   stop between a letter and its mark, the field stands before the cluster
+//   stop between a letter and its mark, or a deletion joins what stood
+//   beside it into one cluster, the field stands before the cluster
 //   (allowed in the comparison, and QLineEdit set to the field's caret).
+//   Where QLineEdit on Qt 6.4 and 6.8 steps into a surrogate pair (beside
+//   Devanagari or Thai its steps take the pair's halves apart; not on 6.11),
+//   the field steps over the pair; where its character and word moves stop
+//   inside a cluster (a letter and a joiner after it), the field goes on to
+//   the cluster's end: both allowed likewise. Where its Delete or Backspace
+//   there takes half a pair, the field takes the pair, and the sequence ends.
 // - After redoing the deletion of a selection, Qt 6.4's QLineEdit reports a
 //   selection that starts at -1 (its own fault): it is deselected.
 // - A mark typed on a blank or a punctuation mark makes a cluster that Qt's
-//   word moves cut in two; the field keeps it whole. Marks are typed on
-//   letters only.
+//   word moves cut in two; the field keeps it whole. Word moves and
+//   deletions are left out while a deletion has left such a cluster; marks
+//   are typed on letters of their script only (Qt 6.4 and 6.8 find a
+//   boundary everywhere in a text with Thai, so a Thai mark on a digit would
+//   pass for a character).
 // - Qt 6.4's redo runs on into the next step's selection and separator, so
 //   after a redo its steps may part from the field's (which redoes a step
 //   and leaves the caret after it): an undo or redo that differs after a
 //   redo ends the sequence.
 // - Double click takes Unicode's word (1,4142 is one), where Qt 6.4 stops at
-//   punctuation: tested on its own, never replayed here.
+//   punctuation: tested on its own, and replayed only as the start of three
+//   or four presses, which select all.
 // - A paragraph that begins right to left stands at the field's right, where
 //   Qt 6.4 puts it at the left: clicks are replayed only on texts that fit and
 //   begin left to right, where both put each character at the same place.
 // - Undo and redo are announced to a screen reader (an end-to-end test
 //   listens); the offscreen platform has no screen reader to compare.
+// - Text typed, pasted or committed by an input method that would join the
+//   cluster after it is left out: the field's caret goes after that cluster
+//   (see above), and Qt's word moves cut such clusters in two.
+// - An input method's commit away from the caret that replaces nothing
+//   starts a step to undo of its own, as every replacement does, and typing
+//   after a removal away from the caret starts one; QLineEdit joins them to
+//   the typing before or after, even where the two do not touch (its undo
+//   keeps each character, the field's each step as a range): left out. An
+//   input method's selection ends no step in either, so typing after it
+//   parts them likewise: an undo or redo that differs after it ends the
+//   sequence, as after a redo.
+// - A read-only field tells an input method it takes nothing (ImEnabled
+//   false, QLineEdit true), and takes nothing from one, where QLineEdit
+//   takes a commit or a selection sent to it: input method events go to
+//   editable fields only.
+// - An input method is given a stretch of a long text as the surrounding text
+//   (QLineEdit gives the whole), holding the caret and the selection: the
+//   positions are compared in the text, through ImAbsolutePosition.
 
 #include "edit.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QShortcut>
 #include <QTest>
-#include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <functional>
 #include <memory>
 
@@ -67,16 +98,27 @@ const std::vector<Text> kTexts = {
     {"mixed", QStringLiteral("abc שלום 123 مرحبا x"), false},
     {"emoji", QStringLiteral("1😀2 🎉 👨\u200d👩\u200d👧 🇩🇪"), false},
     {"combining marks", QStringLiteral("e\u0301a\u0308 ١e\u0301 n\u0303"), false},
+    {"joined emoji", QStringLiteral("\U0001F469\u200d1\U0001F600 \U0001F469\u200d\U0001F600"),
+     false},
+    {"Devanagari", QStringLiteral("नमस्ते दुनिया क्षत्रिय"), false},
+    {"Devanagari beside Thai", QStringLiteral("क्षत्रिय สวัสดีครับ 12"), false},
+    {"Bengali and Tamil", QStringLiteral("ক্ষমা বাংলা க்ஷ தமிழ்"), false},
     {"long", kLong, false},
     {"read-only", QStringLiteral("12,5 cm² שלום"), true},
     {"read-only long", kLong, true},
 };
 
 // What a user types: digits, letters of three scripts, blanks, an emoji, a mark.
-const QStringList kTyped = {QStringLiteral("1"),      QStringLiteral("7"), QStringLiteral("a"),
-                            QStringLiteral("Z"),      QStringLiteral(" "), QStringLiteral(","),
-                            QStringLiteral("ש"),      QStringLiteral("م"), QStringLiteral("😀"),
-                            QStringLiteral("\u0301"), QStringLiteral("é")};
+const QStringList kTyped = {
+    QStringLiteral("1"),      QStringLiteral("7"),      QStringLiteral("a"),
+    QStringLiteral("Z"),      QStringLiteral(" "),      QStringLiteral(","),
+    QStringLiteral("ש"),      QStringLiteral("م"),      QStringLiteral("\U0001F600"),
+    QStringLiteral("\u0301"), QStringLiteral("é"),      QStringLiteral("क"),
+    QStringLiteral("ष"),      QStringLiteral("\u094d"), QStringLiteral("ส"),
+    QStringLiteral("\u0e31")};
+// What an input method commits in place of text around the caret.
+const QStringList kCommitted = {QString(), QStringLiteral("X"), QStringLiteral("क्ष"),
+                                QStringLiteral("\U0001F600"), QStringLiteral("ab")};
 const QStringList kClipboard = {QStringLiteral("42"),         QStringLiteral("x y"),
                                 QStringLiteral("שלום"),       QStringLiteral("1\n2"),
                                 QStringLiteral("\U0001F600"), QString()};
@@ -147,12 +189,19 @@ template <class Field> State Read(const Field& field) {
             QGuiApplication::clipboard()->text()};
 }
 
+// Beside Thai or Devanagari, Qt's layout up to 6.8 finds boundaries inside surrogate pairs.
+bool SplitsPair(const QString& text, int position) {
+    return position > 0 && position < text.size() && text.at(position).isLowSurrogate() &&
+           text.at(position - 1).isHighSurrogate();
+}
+
+// Where a caret may stand: where Qt's text layout lets it, as in QLineEdit
+// (QTextBoundaryFinder, beside Thai or Devanagari, finds a boundary at every
+// position), never inside a surrogate pair.
 bool OnBoundary(const QString& text, int position) {
     if (position == 0 || position == text.size())
         return true;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(position);
-    return finder.isAtBoundary();
+    return !SplitsPair(text, position) && QTextLayout(text).isValidCursorPosition(position);
 }
 
 bool InsideACluster(const State& s) {
@@ -162,21 +211,126 @@ bool InsideACluster(const State& s) {
 
 // A state with its caret and selection moved to the starts of their clusters.
 State Snapped(State s) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s.text);
+    const QTextLayout layout(s.text);
     for (int* position : {&s.cursor, &s.selectionStart, &s.selectionEnd}) {
-        finder.setPosition(*position);
-        if (!finder.isAtBoundary())
-            *position = int(finder.toPreviousBoundary());
+        if (!OnBoundary(s.text, *position))
+            *position = layout.previousCursorPosition(*position);
+        if (SplitsPair(s.text, *position))
+            --*position;
     }
     return s;
 }
 
-bool AfterLetter(const QString& text, int position) {
-    return position > 0 && text.at(position - 1).isLetterOrNumber();
+// Whether `oracle` stands inside surrogate pairs only where `mine` stands
+// beside them, as the same state otherwise.
+bool BesideThePairs(const State& oracle, const State& mine) {
+    if (oracle.text != mine.text)
+        return false;
+    State moved = oracle;
+    for (auto [position, to] : {std::pair{&moved.cursor, mine.cursor},
+                                std::pair{&moved.selectionStart, mine.selectionStart},
+                                std::pair{&moved.selectionEnd, mine.selectionEnd}}) {
+        if (SplitsPair(oracle.text, *position) && std::abs(*position - to) == 1)
+            *position = to;
+    }
+    return moved == mine;
 }
 
-bool BeforeMark(const QString& text, int position) {
-    return position < text.size() && (text.at(position).isMark() || text.at(position) == u'\u200d');
+// Whether `mine` stands at an end of each cluster that `oracle` stands
+// inside, as the same state otherwise.
+bool AtTheClustersEnds(const State& oracle, const State& mine) {
+    if (oracle.text != mine.text)
+        return false;
+    const QTextLayout layout(oracle.text);
+    State moved = oracle;
+    for (auto [position, to] : {std::pair{&moved.cursor, mine.cursor},
+                                std::pair{&moved.selectionStart, mine.selectionStart},
+                                std::pair{&moved.selectionEnd, mine.selectionEnd}}) {
+        if (OnBoundary(oracle.text, *position))
+            continue;
+        const int start = layout.previousCursorPosition(*position);
+        const int end = layout.nextCursorPosition(*position);
+        if (to == start || to == end)
+            *position = to;
+    }
+    return moved == mine;
+}
+
+bool HasLoneSurrogate(const QString& text) {
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+// Whether a mark stands on a blank or a punctuation mark, where a deletion
+// left it.
+bool HasMarkOnNoLetter(const QString& text) {
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i).isMark() &&
+            (i == 0 || !(text.at(i - 1).isLetterOrNumber() || text.at(i - 1).isMark())))
+            return true;
+    }
+    return false;
+}
+
+// Whether a mark typed at `position` stands on a letter of its script (a
+// Latin one for a mark of every script).
+bool OnItsLetter(const QString& text, int position, QChar mark) {
+    if (position == 0 || !text.at(position - 1).isLetterOrNumber())
+        return false;
+    const QChar::Script script =
+        mark.script() == QChar::Script_Inherited ? QChar::Script_Latin : mark.script();
+    return text.at(position - 1).script() == script;
+}
+
+// Whether `inserted` put in place of `length` units at `position` would join
+// the cluster after it.
+bool JoinsWhatFollows(const QString& text, int position, int length, const QString& inserted) {
+    if (inserted.isEmpty())
+        return false;
+    QString after = text;
+    after.replace(position, length, inserted);
+    // A mark or a joiner after it joins it whatever the layout says
+    // (beside Thai, Qt's layout up to 6.8 finds a boundary everywhere).
+    const int end = position + int(inserted.size());
+    return !OnBoundary(after, end) ||
+           (end < after.size() && (after.at(end).isMark() || after.at(end) == u'\u200d'));
+}
+
+int Anchor(const State& s) {
+    return s.cursor == s.selectionStart ? s.selectionEnd : s.selectionStart;
+}
+
+// Where the surrounding text a field gives an input method starts in its text.
+int SurroundingStart(const QWidget* field) {
+    const QVariant absolute = field->inputMethodQuery(Qt::ImAbsolutePosition);
+    const int cursor = field->inputMethodQuery(Qt::ImCursorPosition).toInt();
+    return absolute.isValid() ? absolute.toInt() - cursor : 0;
+}
+
+// What an input method is told of the text around the caret must be the
+// field's text, caret and selection; empty when it is.
+template <class Field> QString SurroundingFault(const Field& field) {
+    const State s = Read(field);
+    const QString surrounding = field.inputMethodQuery(Qt::ImSurroundingText).toString();
+    const int cursor = field.inputMethodQuery(Qt::ImCursorPosition).toInt();
+    const int anchor = field.inputMethodQuery(Qt::ImAnchorPosition).toInt();
+    const int start = SurroundingStart(&field);
+    if (start < 0 || s.text.mid(start, surrounding.size()) != surrounding)
+        return QStringLiteral("the surrounding text from %1 is not the text's").arg(start);
+    if (start + cursor != s.cursor || start + anchor != Anchor(s))
+        return QStringLiteral("caret %1 and anchor %2 from %3").arg(cursor).arg(anchor).arg(start);
+    if (surrounding.mid(std::min(cursor, anchor), std::abs(cursor - anchor)) !=
+        field.inputMethodQuery(Qt::ImCurrentSelection).toString())
+        return QStringLiteral("the selection in the surrounding text is not the selection");
+    if (field.inputMethodQuery(Qt::ImTextBeforeCursor).toString() != surrounding.left(cursor) ||
+        field.inputMethodQuery(Qt::ImTextAfterCursor).toString() != surrounding.mid(cursor))
+        return QStringLiteral("the text before or after the caret is not the surrounding text's");
+    return QString();
 }
 
 } // namespace
@@ -259,38 +413,111 @@ private slots:
                 const bool fits =
                     shown.size() < 40 && ours->Control().Direction() == Qt::LeftToRight &&
                     QFontMetrics(ours->font()).horizontalAdvance(shown) < ours->width() - 20;
-                const int kind = random.bounded(10);
+                const int kind = random.bounded(12);
+                const int selected = now.selectionEnd - now.selectionStart;
                 bool history = false;
+                bool moved = false;
                 if (kind < 3) {
-                    // Typing, never right before a mark the letter would join.
+                    // Typing, never before what the typed text would join, and
+                    // marks on letters of their script only.
                     const QString typed = kTyped[random.bounded(kTyped.size())];
-                    if (BeforeMark(now.text, now.selectionEnd) ||
-                        (typed.front().isMark() && !AfterLetter(now.text, now.selectionStart)))
+                    if (JoinsWhatFollows(now.text, now.selectionStart, selected, typed) ||
+                        (typed.front().isMark() &&
+                         !OnItsLetter(now.text, now.selectionStart, typed.front())))
                         continue;
                     log << QStringLiteral("type \"%1\"").arg(typed);
                     Apply([&](QWidget* field) {
                         QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, typed,
                                             Qt::NoModifier);
                     });
+                } else if (kind >= 10 && text.readOnly) {
+                    continue;
+                } else if (kind == 10) {
+                    // An input method's commit in place of text around the caret,
+                    // taken after the selection it replaces, from whole clusters.
+                    const QString commit = kCommitted[random.bounded(kCommitted.size())];
+                    const int start = random.bounded(9) - 5;
+                    const int length = random.bounded(4);
+                    QString text = now.text;
+                    int caret = now.cursor;
+                    if (selected > 0 && (!commit.isEmpty() || length > 0)) {
+                        text.remove(now.selectionStart, selected);
+                        caret = now.selectionStart;
+                    }
+                    const int from = caret + start;
+                    if (commit.isEmpty() ? length == 0 || start > 0 || start + length < 0
+                                         : length == 0 && start != 0)
+                        continue;
+                    if (from < 0 || from + length > text.size() || !OnBoundary(text, from) ||
+                        !OnBoundary(text, from + length) ||
+                        JoinsWhatFollows(text, from, length, commit))
+                        continue;
+                    log << QStringLiteral("commit \"%1\" for (%2, %3)")
+                               .arg(commit)
+                               .arg(start)
+                               .arg(length);
+                    Apply([&](QWidget* field) {
+                        QInputMethodEvent event;
+                        event.setCommitString(commit, start, length);
+                        QApplication::sendEvent(field, &event);
+                    });
+                } else if (kind == 11) {
+                    // An input method's selection, in the surrounding text it was given.
+                    const int anchor = random.bounded(int(now.text.size()) + 1);
+                    const int cursor = random.bounded(int(now.text.size()) + 1);
+                    if (!OnBoundary(now.text, anchor) || !OnBoundary(now.text, cursor))
+                        continue;
+                    log << QStringLiteral("select %1..%2 by the input method")
+                               .arg(anchor)
+                               .arg(cursor);
+                    redoSeen = true; // parts the histories, see above
+                    Apply([&](QWidget* field) {
+                        const int start = SurroundingStart(field);
+                        QInputMethodEvent event(QString(),
+                                                {{QInputMethodEvent::Selection, anchor - start,
+                                                  cursor - anchor, QVariant()}});
+                        QApplication::sendEvent(field, &event);
+                    });
                 } else if (kind < 9 || !fits) {
                     const Key key = kKeys[random.bounded(int(kKeys.size()))];
-                    const bool selected = now.selectionStart != now.selectionEnd;
                     const bool control = key.modifiers & Qt::ControlModifier;
                     const bool plainArrow = (key.key == Qt::Key_Left || key.key == Qt::Key_Right) &&
                                             key.modifiers == Qt::NoModifier;
                     const bool wordDelete =
                         control && (key.key == Qt::Key_Backspace || key.key == Qt::Key_Delete);
-                    if (selected && (plainArrow || wordDelete))
+                    const bool word = control && (wordDelete || key.key == Qt::Key_Left ||
+                                                  key.key == Qt::Key_Right);
+                    if ((selected > 0 && (plainArrow || wordDelete)) ||
+                        (word && HasMarkOnNoLetter(now.text)))
                         continue;
-                    if (key.key == Qt::Key_V &&
-                        BeforeMark(now.text, now.selectionEnd)) // pasted text joining a mark
+                    if (key.key == Qt::Key_V && !(key.modifiers & Qt::ShiftModifier) &&
+                        JoinsWhatFollows(now.text, now.selectionStart, selected,
+                                         QGuiApplication::clipboard()->text()))
                         continue;
                     log << QKeySequence(QKeyCombination(key.modifiers, key.key)).toString();
                     Apply([&](QWidget* field) { QTest::keyClick(field, key.key, key.modifiers); });
                     const bool redo = key.key == Qt::Key_Y ||
                                       (key.key == Qt::Key_Z && key.modifiers & Qt::ShiftModifier);
                     history = key.key == Qt::Key_Z || redo;
+                    moved = key.key == Qt::Key_Left || key.key == Qt::Key_Right;
                     redoSeen = redoSeen || redo;
+                } else if (random.bounded(4) == 0) {
+                    // Three or four presses in a row at one place (two select a
+                    // word, which differs, see above), or a middle click.
+                    const int x = 10 + random.bounded(ours->width() - 20);
+                    const int presses = random.bounded(3) == 0 ? 1 : 3 + random.bounded(2);
+                    log << (presses == 1 ? QStringLiteral("middle click %1").arg(x)
+                                         : QStringLiteral("%1 presses %2").arg(presses).arg(x));
+                    Apply([&](QWidget* field) {
+                        const QPoint at(x, field->height() / 2);
+                        if (presses == 1) {
+                            QTest::mouseClick(field, Qt::MiddleButton, {}, at);
+                            return;
+                        }
+                        QTest::mouseDClick(field, Qt::LeftButton, {}, at);
+                        for (int press = 2; press < presses; ++press)
+                            QTest::mouseClick(field, Qt::LeftButton, {}, at);
+                    });
                 } else {
                     // A click or a drag, with Shift sometimes.
                     const int from = 10 + random.bounded(ours->width() - 20);
@@ -317,7 +544,9 @@ private slots:
                 }
                 const State mine = Read(*ours);
                 State oracle = Read(*theirs);
-                if (mine != oracle && InsideACluster(oracle) && Snapped(oracle) == Snapped(mine)) {
+                if (mine != oracle && InsideACluster(oracle) &&
+                    (Snapped(oracle) == Snapped(mine) || BesideThePairs(oracle, mine) ||
+                     (moved && AtTheClustersEnds(oracle, mine)))) {
                     const int anchor = ours->cursorPosition() == mine.selectionStart
                                            ? mine.selectionEnd
                                            : mine.selectionStart;
@@ -331,12 +560,15 @@ private slots:
                         .arg(log.join(QStringLiteral(", ")), Describe(mine), Describe(oracle));
                 if (trace)
                     qInfo("%s", qPrintable(where));
-                if (redoSeen && history && mine != oracle) {
-                    ++intended; // the histories part here: the sequence ends
+                if ((redoSeen && history && mine != oracle) ||
+                    (HasLoneSurrogate(oracle.text) && !HasLoneSurrogate(mine.text))) {
+                    ++intended; // the histories or the texts part here: the sequence ends
                     parted = true;
                     break;
                 }
                 QVERIFY2(mine == oracle, qPrintable(where));
+                for (const QString& fault : {SurroundingFault(*ours), SurroundingFault(*theirs)})
+                    QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(", ") + where));
                 QVERIFY2(OnBoundary(mine.text, ours->cursorPosition()) &&
                              OnBoundary(mine.text, mine.selectionStart) &&
                              OnBoundary(mine.text, mine.selectionEnd),
@@ -365,6 +597,50 @@ private slots:
                      qPrintable(where + QStringLiteral(": QLineEdit ") + theirs->text()));
         }
         qInfo("%d steps ran clean, %d with an intended difference", clean, intended);
+    }
+
+    // A shortcut of the window fires for the keys QLineEdit leaves to it, and
+    // never for those it keeps while it has the focus, editable or read-only.
+    void leavesTheWindowTheShortcutsQLineEditLeaves() {
+        std::vector<Key> chords = kKeys;
+        const Qt::KeyboardModifiers none, shift = Qt::ShiftModifier, control = Qt::ControlModifier;
+        for (const Qt::Key key :
+             {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Home, Qt::Key_End, Qt::Key_Insert,
+              Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_Escape, Qt::Key_Return, Qt::Key_F2,
+              Qt::Key_A, Qt::Key_7, Qt::Key_Space, Qt::Key_K, Qt::Key_U}) {
+            for (const Qt::KeyboardModifiers modifiers :
+                 {none, shift, control, control | shift, Qt::KeyboardModifiers(Qt::AltModifier),
+                  Qt::KeyboardModifiers(Qt::KeypadModifier)})
+                chords.push_back({key, modifiers});
+        }
+        for (const bool readOnly : {false, true}) {
+            for (const Key& chord : chords) {
+                int fired[2] = {0, 0};
+                int i = 0;
+                for (QWidget* field :
+                     {static_cast<QWidget*>(ours), static_cast<QWidget*>(theirs)}) {
+                    field->setProperty("readOnly", readOnly);
+                    field->setProperty("text", QStringLiteral("ab cd"));
+                    field->window()->activateWindow();
+                    QVERIFY(QTest::qWaitForWindowActive(field->window()));
+                    field->setFocus();
+                    QShortcut shortcut(QKeySequence(QKeyCombination(chord.modifiers, chord.key)),
+                                       field->window());
+                    connect(&shortcut, &QShortcut::activated, [&fired, i] { ++fired[i]; });
+                    QTest::keyClick(field, chord.key, chord.modifiers);
+                    ++i;
+                }
+                QVERIFY2(
+                    fired[0] == fired[1],
+                    qPrintable(QStringLiteral("%1%2: the window's shortcut fires %3 times "
+                                              "beside TEdit, %4 beside QLineEdit")
+                                   .arg(QKeySequence(QKeyCombination(chord.modifiers, chord.key))
+                                            .toString(),
+                                        readOnly ? QStringLiteral(", read-only") : QString())
+                                   .arg(fired[0])
+                                   .arg(fired[1])));
+            }
+        }
     }
 
     // The field looks as QLineEdit does, at every scale it is run at: the

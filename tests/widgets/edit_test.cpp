@@ -418,14 +418,40 @@ private slots:
         QVERIFY(edit->CharacterRect(0).x() < edit->width() / 4);
     }
 
+    // A third press, and a fourth, inside the double-click interval select all.
     void tripleClickSelectsAll() {
         edit->setText(QStringLiteral("12 34 56"));
         const QPoint at(8, edit->height() / 2);
         QTest::mouseDClick(edit, Qt::LeftButton, {}, at);
         QCOMPARE(edit->selectedText(), QStringLiteral("12"));
-        QTest::mousePress(edit, Qt::LeftButton, {}, at);
-        QTest::mouseRelease(edit, Qt::LeftButton, {}, at);
-        QCOMPARE(edit->selectedText(), QStringLiteral("12 34 56"));
+        for (int press = 3; press <= 4; ++press) {
+            QTest::mousePress(edit, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(edit, Qt::LeftButton, {}, at);
+            QCOMPARE(edit->selectedText(), QStringLiteral("12 34 56"));
+        }
+    }
+
+    // The middle button places the caret and drops the selection, in a
+    // read-only field too, as in QLineEdit.
+    void middleClickPlacesTheCaret() {
+        edit->setText(QStringLiteral("12 34 56"));
+        edit->setReadOnly(true);
+        edit->selectAll();
+        QTest::mouseClick(edit, Qt::MiddleButton, {}, QPoint(4, edit->height() / 2));
+        QVERIFY(!edit->hasSelectedText());
+        QCOMPARE(edit->cursorPosition(), 0);
+    }
+
+    // Backspace that joins a conjunct leaves the caret at the start of the
+    // cluster it now stands in, so that typing goes before untouched text.
+    void backspaceInDevanagariKeepsTheCaretBeforeWhatItJoins() {
+        edit->setText(QStringLiteral("क्षत्रिय"));
+        edit->setCursorPosition(3);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), QStringLiteral("क्त्रिय"));
+        QCOMPARE(edit->cursorPosition(), 0);
+        QTest::keyClicks(edit, QStringLiteral("x"));
+        QCOMPARE(edit->text(), QStringLiteral("xक्त्रिय"));
     }
 
     // Double click takes Unicode's word: a number with its separators is one.
@@ -503,7 +529,7 @@ private slots:
             QTest::keyClick(edit, Qt::Key_Home);
         QCOMPARE(edit->text(), QStringLiteral("12ka"));
         QCOMPARE(edit->cursorPosition(), 0);
-        QVERIFY(!edit->Control().composing());
+        QVERIFY(!edit->Control().Composing());
     }
 
     // Undo and redo while composing drop the composing text, as QLineEdit
@@ -524,7 +550,7 @@ private slots:
             QCOMPARE(edit->text(), QString());
         }
         edit->redo();
-        QVERIFY(!edit->Control().composing());
+        QVERIFY(!edit->Control().Composing());
         QCOMPARE(edit->text(), QStringLiteral("12"));
         QVERIFY(!edit->isRedoAvailable());
     }
@@ -544,7 +570,7 @@ private slots:
             QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         else
             edit->selectAll();
-        QVERIFY(!edit->Control().composing());
+        QVERIFY(!edit->Control().Composing());
         QCOMPARE(edit->text(), QStringLiteral("1\U0001F600ka"));
         QCOMPARE(edit->selectionStart(), 0);
         QCOMPARE(edit->selectionEnd(), 5);
@@ -574,6 +600,57 @@ private slots:
         Compose(QString(), QStringLiteral("x"), {{QInputMethodEvent::Selection, INT_MAX, 5, {}}},
                 INT_MIN, INT_MAX);
         QVERIFY(edit->cursorPosition() <= edit->text().size());
+    }
+
+    // Undo after an input method's replacements takes one at a time, and
+    // selects what each replaced, as QLineEdit does.
+    void inputMethodReplacementsAreUndoneOneByOne() {
+        edit->setText(QStringLiteral("abcdef"));
+        Compose(QString(), QStringLiteral("X"), {}, -3, 0);
+        Compose(QString(), QString(), {}, 0, 2);
+        QCOMPARE(edit->text(), QStringLiteral("abcXf"));
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("abcXdef"));
+        QCOMPARE(edit->selectedText(), QStringLiteral("de"));
+        QCOMPARE(edit->cursorPosition(), 4);
+
+        edit->setText(QStringLiteral("abcdef"));
+        Compose(QString(), QStringLiteral("X"), {}, -4, 1);
+        QCOMPARE(edit->cursorPosition(), 3);
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("abcdef"));
+        QCOMPARE(edit->selectedText(), QStringLiteral("c"));
+        QCOMPARE(edit->cursorPosition(), 2);
+    }
+
+    // An input method that places the caret ends no run of typing, as in
+    // QLineEdit: what is typed then is undone with the run.
+    void inputMethodSelectionEndsNoRunOfTyping() {
+        edit->setText(QString());
+        QTest::keyClicks(edit, QStringLiteral("ab"));
+        Compose(QString(), QString(), {{QInputMethodEvent::Selection, 1, 0, {}}});
+        QTest::keyClicks(edit, QStringLiteral("c"));
+        QCOMPARE(edit->text(), QStringLiteral("acb"));
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QString());
+    }
+
+    // A selection longer than the stretch laid out: the surrounding text an
+    // input method is given holds all of it, caret and anchor where they
+    // stand, and the input method's selection is read in that text.
+    void inputMethodIsToldTheWholeOfALongSelection() {
+        const QString sevens(3000, u'7');
+        edit->setText(sevens);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        const QString surrounding = edit->inputMethodQuery(Qt::ImSurroundingText).toString();
+        const int cursor = edit->inputMethodQuery(Qt::ImCursorPosition).toInt();
+        const int anchor = edit->inputMethodQuery(Qt::ImAnchorPosition).toInt();
+        QCOMPARE(surrounding.mid(std::min(cursor, anchor), std::abs(cursor - anchor)),
+                 edit->inputMethodQuery(Qt::ImCurrentSelection).toString());
+        QCOMPARE(edit->inputMethodQuery(Qt::ImAbsolutePosition).toInt() - cursor + anchor, 0);
+        Compose(QString(), QString(), {{QInputMethodEvent::Selection, anchor + 10, 5, {}}});
+        QCOMPARE(edit->selectionStart(), 10);
+        QCOMPARE(edit->selectionEnd(), 15);
     }
 
     // An input method's selection that starts or ends inside a character
