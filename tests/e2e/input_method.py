@@ -57,10 +57,14 @@ class InputMethod:
         return bool(self.bus.current_input_context())
 
     def select(self, engine):
+        """Makes `engine` the one every input context composes with."""
         self.bus.set_global_engine(engine)
-        self.wait_until(lambda: (self.bus.get_global_engine() or None)
-                        and self.bus.get_global_engine().get_name() == engine,
-                        f"ibus to compose with {engine}")
+
+        def selected():
+            current = self.bus.get_global_engine()
+            return current is not None and current.get_name() == engine
+
+        self.wait_until(selected, f"ibus to compose with {engine}")
 
 
 @dataclass
