@@ -18,6 +18,7 @@
 #include <QStyleOptionFrame>
 #include <algorithm>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -46,6 +47,53 @@ void NotifyText(QObject* field, int position, const QString& removed, const QStr
         QAccessible::updateAccessibility(&event);
     }
 }
+
+// The text margins a style gives a QLineEdit, kept with the style for each font
+// and size it was asked for: a probe builds a QLineEdit, and the fields ask for
+// the same few again with every resize and font change, at start-up most of all.
+class StyleTextMargins : public QObject {
+public:
+    static QMargins For(QStyle* style, const QFont& font, QSize size) {
+        auto* kept = style->findChild<StyleTextMargins*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!kept)
+            kept = new StyleTextMargins(style);
+        // A font resolves against the probe's own where its mask leaves it.
+        const auto same = [&](const Probed& probed) {
+            return probed.size == size && probed.font == font &&
+                   probed.font.resolveMask() == font.resolveMask();
+        };
+        auto found = std::find_if(kept->probed_.begin(), kept->probed_.end(), same);
+        if (found == kept->probed_.end()) {
+            QLineEdit probe;
+            probe.setFont(font);
+            probe.resize(size);
+            style->polish(&probe);
+            // Newest first; a window resized on and on leaves no more than a few.
+            if (kept->probed_.size() == kKept)
+                kept->probed_.pop_back();
+            found = kept->probed_.insert(kept->probed_.begin(),
+                                         Probed{font, size, probe.textMargins()});
+        }
+        return found->margins;
+    }
+
+    // A style can change its rules without being replaced; what it tells its
+    // widgets with a style change is probed anew.
+    static void Forget(QStyle* style) {
+        delete style->findChild<StyleTextMargins*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+
+private:
+    using QObject::QObject;
+
+    struct Probed {
+        QFont font;
+        QSize size;
+        QMargins margins;
+    };
+    static constexpr std::size_t kKept = 8;
+    std::vector<Probed> probed_;
+};
 
 } // namespace
 
@@ -285,11 +333,7 @@ void TEdit::KeepCaretShown() {
 }
 
 void TEdit::TakeStyleTextMargins() {
-    QLineEdit probe;
-    probe.setFont(font());
-    probe.resize(size());
-    style()->polish(&probe);
-    textMargins_ = probe.textMargins();
+    textMargins_ = StyleTextMargins::For(style(), font(), size());
 }
 
 QStyleOptionFrame TEdit::Panel() const {
@@ -790,8 +834,10 @@ void TEdit::focusOutEvent(QFocusEvent* event) {
 
 void TEdit::changeEvent(QEvent* event) {
     switch (event->type()) {
-    case QEvent::FontChange:
     case QEvent::StyleChange:
+        StyleTextMargins::Forget(style());
+        [[fallthrough]];
+    case QEvent::FontChange:
         control_.SetFont(font());
         TakeStyleTextMargins();
         KeepCaretShown();
