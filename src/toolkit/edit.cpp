@@ -54,6 +54,12 @@ void NotifyText(QObject* field, int position, const QString& removed, const QStr
 class StyleTextMargins : public QObject {
 public:
     static QMargins For(QStyle* style, const QFont& font, QSize size) {
+        // Qt's own styles leave a QLineEdit's margins as they are; the probe
+        // would lay out its text in the application's font first, a font the
+        // form does not draw with, matched and loaded for nothing.
+        const char* name = style->metaObject()->className();
+        if (qstrcmp(name, "QFusionStyle") == 0 || qstrcmp(name, "QWindowsStyle") == 0)
+            return QMargins();
         auto* kept = style->findChild<StyleTextMargins*>(QString(), Qt::FindDirectChildrenOnly);
         if (!kept)
             kept = new StyleTextMargins(style);
