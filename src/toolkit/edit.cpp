@@ -60,7 +60,7 @@ public:
         const char* name = style->metaObject()->className();
         if (qstrcmp(name, "QFusionStyle") == 0 || qstrcmp(name, "QWindowsStyle") == 0)
             return QMargins();
-        auto* kept = style->findChild<StyleTextMargins*>(QString(), Qt::FindDirectChildrenOnly);
+        StyleTextMargins* kept = Of(style);
         if (!kept)
             kept = new StyleTextMargins(style);
         // A font resolves against the probe's own where its mask leaves it.
@@ -85,12 +85,19 @@ public:
 
     // A style can change its rules without being replaced; what it tells its
     // widgets with a style change is probed anew.
-    static void Forget(QStyle* style) {
-        delete style->findChild<StyleTextMargins*>(QString(), Qt::FindDirectChildrenOnly);
-    }
+    static void Forget(QStyle* style) { delete Of(style); }
 
 private:
     using QObject::QObject;
+
+    // By its type, which a class without a meta-object of its own can tell
+    // only so; a style keeps objects of its own among its children.
+    static StyleTextMargins* Of(const QStyle* style) {
+        for (QObject* child : style->children())
+            if (auto* kept = dynamic_cast<StyleTextMargins*>(child))
+                return kept;
+        return nullptr;
+    }
 
     struct Probed {
         QFont font;
