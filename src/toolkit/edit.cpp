@@ -18,6 +18,7 @@
 #include <QStyleOptionFrame>
 #include <algorithm>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -46,6 +47,66 @@ void NotifyText(QObject* field, int position, const QString& removed, const QStr
         QAccessible::updateAccessibility(&event);
     }
 }
+
+// The text margins a style gives a QLineEdit, kept with the style for each font
+// and size it was asked for: a probe builds a QLineEdit, and the fields ask for
+// the same few again with every resize and font change, at start-up most of all.
+class StyleTextMargins : public QObject {
+public:
+    static QMargins For(QStyle* style, const QFont& font, QSize size) {
+        // Qt's own styles leave a QLineEdit's margins as they are; the probe
+        // would lay out its text in the application's font first, a font the
+        // form does not draw with, matched and loaded for nothing.
+        const char* name = style->metaObject()->className();
+        if (qstrcmp(name, "QFusionStyle") == 0 || qstrcmp(name, "QWindowsStyle") == 0)
+            return QMargins();
+        StyleTextMargins* kept = Of(style);
+        if (!kept)
+            kept = new StyleTextMargins(style);
+        // A font resolves against the probe's own where its mask leaves it.
+        const auto same = [&](const Probed& probed) {
+            return probed.size == size && probed.font == font &&
+                   probed.font.resolveMask() == font.resolveMask();
+        };
+        auto found = std::find_if(kept->probed_.begin(), kept->probed_.end(), same);
+        if (found == kept->probed_.end()) {
+            QLineEdit probe;
+            probe.setFont(font);
+            probe.resize(size);
+            style->polish(&probe);
+            // Newest first; a window resized on and on leaves no more than a few.
+            if (kept->probed_.size() == kKept)
+                kept->probed_.pop_back();
+            found = kept->probed_.insert(kept->probed_.begin(),
+                                         Probed{font, size, probe.textMargins()});
+        }
+        return found->margins;
+    }
+
+    // A style can change its rules without being replaced; what it tells its
+    // widgets with a style change is probed anew.
+    static void Forget(QStyle* style) { delete Of(style); }
+
+private:
+    using QObject::QObject;
+
+    // By its type, which a class without a meta-object of its own can tell
+    // only so; a style keeps objects of its own among its children.
+    static StyleTextMargins* Of(const QStyle* style) {
+        for (QObject* child : style->children())
+            if (auto* kept = dynamic_cast<StyleTextMargins*>(child))
+                return kept;
+        return nullptr;
+    }
+
+    struct Probed {
+        QFont font;
+        QSize size;
+        QMargins margins;
+    };
+    static constexpr std::size_t kKept = 8;
+    std::vector<Probed> probed_;
+};
 
 } // namespace
 
@@ -285,11 +346,7 @@ void TEdit::KeepCaretShown() {
 }
 
 void TEdit::TakeStyleTextMargins() {
-    QLineEdit probe;
-    probe.setFont(font());
-    probe.resize(size());
-    style()->polish(&probe);
-    textMargins_ = probe.textMargins();
+    textMargins_ = StyleTextMargins::For(style(), font(), size());
 }
 
 QStyleOptionFrame TEdit::Panel() const {
@@ -790,8 +847,10 @@ void TEdit::focusOutEvent(QFocusEvent* event) {
 
 void TEdit::changeEvent(QEvent* event) {
     switch (event->type()) {
-    case QEvent::FontChange:
     case QEvent::StyleChange:
+        StyleTextMargins::Forget(style());
+        [[fallthrough]];
+    case QEvent::FontChange:
         control_.SetFont(font());
         TakeStyleTextMargins();
         KeepCaretShown();
