@@ -19,8 +19,9 @@ VIETNAMESE = "m17n:vi:telex"
 
 class InputMethod:
     """ibus-daemon with no panel and no settings of the user's: its address,
-    registry and configuration live in the desktop's runtime folder, and the
-    programs started from then on find it there."""
+    registry and configuration live in the desktop's runtime folder, which is
+    its home too and that of the services the session bus starts for it (its
+    portal), and the programs started from then on find it there."""
 
     def __init__(self, desktop):
         folder = Path(os.environ["XDG_RUNTIME_DIR"]) / "ibus"
@@ -28,10 +29,12 @@ class InputMethod:
         address = folder / "address"
         os.environ.update(IBUS_ADDRESS_FILE=str(address), XDG_CONFIG_HOME=str(folder / "config"),
                           XDG_CACHE_HOME=str(folder / "cache"))
+        desktop.tool("dbus-update-activation-environment", f"HOME={folder}")
         self.log = folder / "daemon.log"
         with open(self.log, "w") as output:
             desktop.spawn(["ibus-daemon", "--panel=disable", "--emoji-extension=disable",
-                           "--config=disable", "--cache=none"], stdout=output, stderr=output)
+                           "--config=disable", "--cache=none"], stdout=output, stderr=output,
+                          env={**os.environ, "HOME": str(folder)})
         self.wait_until(lambda: address.exists() and address.stat().st_size,
                         "ibus-daemon to write its address")
         import gi
