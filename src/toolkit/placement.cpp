@@ -44,9 +44,9 @@ std::optional<QMargins> AnnouncedFrame(QWidget* window) {
     return frame;
 }
 
-// The window's client area and its screen, in the screen's pixels, as the X server has them.
+// The window's client size and its screen, in the screen's pixels, as the X server has them.
 struct NativeGeometry {
-    QRect client;
+    QSize client;
     QRect screen;
 };
 
@@ -69,7 +69,7 @@ std::optional<NativeGeometry> NativeGeometryOf(QWidget* window) {
                 ? QRect(0, 0, root->width, root->height)
                 : QRect(logical.topLeft(),
                         (QSizeF(logical.size()) * screen->devicePixelRatio()).toSize());
-        geometry = NativeGeometry{QRect(0, 0, client->width, client->height), screenArea};
+        geometry = NativeGeometry{QSize(client->width, client->height), screenArea};
     }
     std::free(root);
     std::free(client);
@@ -85,7 +85,7 @@ bool CentreInAnnouncedFrame(QWidget* window) {
     const std::optional<NativeGeometry> native = frame ? NativeGeometryOf(window) : std::nullopt;
     if (!native)
         return false;
-    const QSize frameSize = native->client.size().grownBy(*frame);
+    const QSize frameSize = native->client.grownBy(*frame);
     const QRect& screenArea = native->screen;
     const QPoint topLeft(std::max(screenArea.left() + (screenArea.width() - frameSize.width()) / 2,
                                   screenArea.left()) +
