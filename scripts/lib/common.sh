@@ -9,7 +9,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # Packages the program needs to build and run; dpkg-dev gives Debian's build flags and
 # the package's library dependencies, librsvg2-bin renders the icons. The fonts are the
 # package's: Arial's metric twin for the window, a sans font for the desktop's text.
-BUILD_PACKAGES=(cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools libxcb1-dev
+BUILD_PACKAGES=(cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools libxcb1-dev libfontconfig-dev
                 fonts-liberation fonts-dejavu-core dpkg-dev librsvg2-bin qt6-wayland qt6-translations-l10n)
 # What is needed to show the window where there is no display.
 VIRTUAL_DISPLAY_PACKAGES=(xvfb openbox x11-utils xdotool imagemagick dbus)

@@ -16,6 +16,7 @@
 TApplication::TApplication(int& argc, char** argv)
     : StartupMessages(argc, argv), QApplication(QtArgumentCount(), argv) {
     DisplayOpened();
+    FontConfigurationAhead::Wait();
     // Started without a name, the program takes its file's.
     const bool named = argc > 0 && argv[0] && *argv[0];
     title_ = ApplicationTitleFromPath(named ? QString::fromLocal8Bit(ProgramName())

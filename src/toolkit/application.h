@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "font_configuration.h"
 #include "startup_messages.h"
 
 #include <QApplication>
@@ -13,10 +14,10 @@
 // The application object: its title, its main form, the message loop and the
 // error handler that reports any error escaping the handling of an event.
 // Qt's start-up messages are held from before QApplication opens the display
-// until it has: hence the first base. moc would take that base for the
-// QObject one, so the class goes without Q_OBJECT; it adds no signals, slots
-// or properties.
-class TApplication : private StartupMessages, public QApplication {
+// until it has, and fontconfig starts while it does: hence the first two
+// bases. moc would take the first base for the QObject one, so the class goes
+// without Q_OBJECT; it adds no signals, slots or properties.
+class TApplication : private StartupMessages, private FontConfigurationAhead, public QApplication {
 public:
     // Takes the program's name from argv[0] and hands Qt nothing else: the
     // program reads no command line. Where no display can be opened, says so

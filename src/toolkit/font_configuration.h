@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <thread>
+
+// Reads fontconfig's configuration and the caches of every installed face on
+// a thread of its own, from its construction until Wait(). Qt's font
+// database would read them in the main thread at the first use of a font;
+// this way they are read while Qt connects to the display, which needs no
+// font, and Qt finds fontconfig started.
+class FontConfigurationAhead {
+public:
+    FontConfigurationAhead();
+    FontConfigurationAhead(const FontConfigurationAhead&) = delete;
+    FontConfigurationAhead& operator=(const FontConfigurationAhead&) = delete;
+    ~FontConfigurationAhead();
+
+    // Returns once fontconfig has started. Called before anything uses a font,
+    // so that fontconfig is never started twice at once.
+    void Wait();
+
+private:
+    std::thread thread_;
+};
