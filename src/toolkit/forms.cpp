@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QRawFont>
 
 namespace {
 
@@ -57,12 +58,35 @@ int TForm::MeasureTextHeight(const QFont& font) {
     return MulDiv(QFontMetrics(font).height(), kDesignMeasure, kQtMeasureOfDesignFont);
 }
 
+int TForm::MeasureOwnTextHeight() const {
+    // The form's font draws nothing. Where a control's font differs from it
+    // in size alone, the face that control draws with is measured at the
+    // form's size: a font of its own would have fontconfig weigh every
+    // installed face again, before the first frame.
+    const QFont& own = font();
+    if (own.pixelSize() > 0) {
+        for (const auto* child : findChildren<QWidget*>()) {
+            QFont sameButSize = child->font();
+            sameButSize.setPixelSize(own.pixelSize());
+            if (sameButSize != own)
+                continue;
+            QRawFont face = QRawFont::fromFont(child->font());
+            face.setPixelSize(own.pixelSize());
+            // Rounded as QFontMetrics rounds them.
+            if (face.isValid())
+                return MulDiv(qRound(face.ascent()) + qRound(face.descent()), kDesignMeasure,
+                              kQtMeasureOfDesignFont);
+        }
+    }
+    return MeasureTextHeight(own);
+}
+
 void TForm::Loaded() {
     PointsToPixels(this, pixelsPerInch_);
     for (auto* child : findChildren<QWidget*>())
         PointsToPixels(child, pixelsPerInch_);
 
-    const int measured = MeasureTextHeight(font());
+    const int measured = MeasureOwnTextHeight();
     if (textHeight_ > 0 && measured != textHeight_)
         ScaleBy(measured, textHeight_);
     // A font without Arial's metrics may need more room than its height gave

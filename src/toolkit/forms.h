@@ -43,6 +43,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // MeasureTextHeight(font()), without a font engine of its own where it
+    // can be spared.
+    int MeasureOwnTextHeight() const;
     void ScaleBy(int multiplier, int divisor);
     // Connects each button to the method its OnClick names
     // (form_click_binding.cpp).

@@ -10,6 +10,7 @@
 #include "modal.h"
 
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
@@ -47,6 +48,27 @@ public:
 
     TButton* button;
 };
+
+// A form in one family at `formPixels` with a button in another, or the same,
+// at `buttonPixels`, for checking how a form measures its font.
+class FontsForm : public TForm {
+    Q_OBJECT
+public:
+    FontsForm(const QFont& formFont, const QFont& buttonFont) {
+        resize(310, 391);
+        setFont(formFont);
+        auto* button = new TButton(this);
+        button->setGeometry(14, 15, 79, 29);
+        button->setFont(buttonFont);
+    }
+    using TForm::Loaded;
+};
+
+QFont PixelFont(const QString& family, int pixels) {
+    QFont font(family);
+    font.setPixelSize(pixels);
+    return font;
+}
 
 // A form of two labels side by side, the first `width` wide, for checking how
 // a form makes room for its captions.
@@ -275,6 +297,36 @@ private slots:
         QFont font(QStringLiteral("Arial"));
         font.setPixelSize(11);
         QCOMPARE(TForm::MeasureTextHeight(font), 14);
+    }
+
+    // The form's font is measured in the face of a control whose font differs
+    // in size alone, and as that font measures on its own: laid out for twice
+    // that height, the form comes out at half its size.
+    void formMeasuresItsFontAsItsOwn_data() {
+        QTest::addColumn<QFont>("formFont");
+        QTest::addColumn<QFont>("buttonFont");
+        QTest::newRow("Arial, a control a pixel larger")
+            << PixelFont(QStringLiteral("Arial"), 11) << PixelFont(QStringLiteral("Arial"), 12);
+        // 12.28 above the baseline and 3.33 below: 15 rounded apart, 16 together.
+        QTest::newRow("ascent and descent rounded apart")
+            << PixelFont(QStringLiteral("C059"), 11) << PixelFont(QStringLiteral("C059"), 13);
+        QTest::newRow("no control in the form's face")
+            << PixelFont(QStringLiteral("C059"), 11)
+            << PixelFont(QStringLiteral("DejaVu Sans"), 12);
+    }
+    void formMeasuresItsFontAsItsOwn() {
+        QFETCH(QFont, formFont);
+        QFETCH(QFont, buttonFont);
+        // Arial is always matched, by its metric twin if by no other.
+        for (const QFont& font : {formFont, buttonFont}) {
+            if (font.family() != QStringLiteral("Arial") &&
+                !QFontDatabase::hasFamily(font.family()))
+                QSKIP("a font of the row is not installed (scripts/test installs it)");
+        }
+        FontsForm form(formFont, buttonFont);
+        form.setTextHeight(2 * TForm::MeasureTextHeight(formFont));
+        form.Loaded();
+        QCOMPARE(form.size(), QSize(155, 196));
     }
 
     // A form whose font measures other than it was designed for scales every
