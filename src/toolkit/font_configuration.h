@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <thread>
+#include <pthread.h>
 
 // Reads fontconfig's configuration and the caches of every installed face on
 // a thread of its own, from its construction until Wait(). Qt's font
 // database would read them in the main thread at the first use of a font;
 // this way they are read while Qt connects to the display, which needs no
-// font, and Qt finds fontconfig started.
+// font, and Qt finds fontconfig started. Where no thread can be started, Qt
+// reads them as ever.
 class FontConfigurationAhead {
 public:
     FontConfigurationAhead();
@@ -20,5 +21,6 @@ public:
     void Wait();
 
 private:
-    std::thread thread_;
+    pthread_t thread_{};
+    bool running_ = false;
 };
