@@ -49,8 +49,8 @@ public:
     TButton* button;
 };
 
-// A form in one family at `formPixels` with a button in another, or the same,
-// at `buttonPixels`, for checking how a form measures its font.
+// A form in `formFont` with one button in `buttonFont`, for checking how a
+// form measures its font.
 class FontsForm : public TForm {
     Q_OBJECT
 public:
