@@ -2,7 +2,8 @@
 // The field replayed against QLineEdit, the platform's own field: seeded
 // random sequences of keys and mouse gestures go to a TEdit and a QLineEdit
 // alike, and after every step both must hold the same text, caret,
-// selection, clipboard and undo state; the field's caret must stand on a
+// selection, undo state, clipboard and primary selection (each field's own,
+// see Held); the field's caret must stand on a
 // cluster boundary, and undoing all then redoing all must give the text back.
 //
 // ORVELKAN_DIFF_SEQUENCES, ORVELKAN_DIFF_STEPS and ORVELKAN_DIFF_SEED set how
@@ -78,6 +79,7 @@
 #include <QTest>
 #include <QTextLayout>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -163,18 +165,33 @@ struct State {
     bool undo;
     bool redo;
     QString clipboard;
+    QString primary;
     bool operator==(const State&) const = default;
 };
 
 QString Describe(const State& s) {
-    return QStringLiteral("text \"%1\" caret %2 selection %3..%4 undo %5 redo %6 clipboard \"%7\"")
+    return QStringLiteral("text \"%1\" caret %2 selection %3..%4 undo %5 redo %6 clipboard \"%7\" "
+                          "primary \"%8\"")
         .arg(s.text.size() > 60 ? s.text.left(20) + QStringLiteral("…") + s.text.right(20) : s.text)
         .arg(s.cursor)
         .arg(s.selectionStart)
         .arg(s.selectionEnd)
         .arg(s.undo)
         .arg(s.redo)
-        .arg(s.clipboard);
+        .arg(s.clipboard, s.primary);
+}
+
+// Each field's own clipboard and primary selection, as its last step left
+// them. The platform has one of each, which the two fields take turns at
+// (EditDiffTest::Apply): what one left can then never hide what the other did.
+struct Held {
+    QString clipboard;
+    QString primary;
+};
+
+Held& HeldBy(const QWidget* field) {
+    static std::map<const QWidget*, Held> held;
+    return held[field];
 }
 
 template <class Field> State Read(const Field& field) {
@@ -186,7 +203,8 @@ template <class Field> State Read(const Field& field) {
                      : field.cursorPosition(),
             field.isUndoAvailable(),
             field.isRedoAvailable(),
-            QGuiApplication::clipboard()->text()};
+            HeldBy(&field).clipboard,
+            HeldBy(&field).primary};
 }
 
 // Beside Thai or Devanagari, Qt's layout up to 6.8 finds boundaries inside surrogate pairs.
@@ -343,16 +361,21 @@ class EditDiffTest : public QObject {
     TEdit* ours = nullptr;
     QLineEdit* theirs = nullptr;
 
-    // One step, given to both fields with the same clipboard before it.
+    // One step, given to each field with the clipboard and the primary
+    // selection it left, which are taken back as the step leaves them.
     void Apply(const std::function<void(QWidget*)>& step) {
         QClipboard* clipboard = QGuiApplication::clipboard();
-        const QString before = clipboard->text();
-        step(ours);
-        const QString ourClipboard = clipboard->text();
-        clipboard->setText(before);
-        step(theirs);
-        if (clipboard->text() != ourClipboard)
-            clipboard->setText(QStringLiteral("differs: ") + ourClipboard);
+        // The offscreen platform has no primary selection; X11 has.
+        const bool primary = clipboard->supportsSelection();
+        for (QWidget* field : {static_cast<QWidget*>(ours), static_cast<QWidget*>(theirs)}) {
+            Held& held = HeldBy(field);
+            clipboard->setText(held.clipboard);
+            if (primary)
+                clipboard->setText(held.primary, QClipboard::Selection);
+            step(field);
+            held = {clipboard->text(),
+                    primary ? clipboard->text(QClipboard::Selection) : QString()};
+        }
     }
 
 private slots:
@@ -395,7 +418,9 @@ private slots:
         for (int seed = firstSeed; seed < firstSeed + sequences; ++seed) {
             QRandomGenerator random{quint32(seed)};
             const Text& text = kTexts[random.bounded(int(kTexts.size()))];
-            QGuiApplication::clipboard()->setText(kClipboard[random.bounded(kClipboard.size())]);
+            const QString copied = kClipboard[random.bounded(kClipboard.size())];
+            for (QWidget* field : {static_cast<QWidget*>(ours), static_cast<QWidget*>(theirs)})
+                HeldBy(field) = {copied, QString()};
             for (QWidget* field : {static_cast<QWidget*>(ours), static_cast<QWidget*>(theirs)})
                 field->setProperty("readOnly", text.readOnly);
             ours->setText(text.text);
@@ -492,7 +517,7 @@ private slots:
                         continue;
                     if (key.key == Qt::Key_V && !(key.modifiers & Qt::ShiftModifier) &&
                         JoinsWhatFollows(now.text, now.selectionStart, selected,
-                                         QGuiApplication::clipboard()->text()))
+                                         HeldBy(ours).clipboard))
                         continue;
                     log << QKeySequence(QKeyCombination(key.modifiers, key.key)).toString();
                     Apply([&](QWidget* field) { QTest::keyClick(field, key.key, key.modifiers); });
