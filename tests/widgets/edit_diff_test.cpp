@@ -3,7 +3,7 @@
 // random sequences of keys and mouse gestures go to a TEdit and a QLineEdit
 // alike, and after every step both must hold the same text, caret,
 // selection, undo state, clipboard and primary selection (each field's own,
-// see Held); the field's caret must stand on a
+// see Held) and offer the same context menu; the field's caret must stand on a
 // cluster boundary, and undoing all then redoing all must give the text back.
 //
 // ORVELKAN_DIFF_SEQUENCES, ORVELKAN_DIFF_STEPS and ORVELKAN_DIFF_SEED set how
@@ -74,6 +74,7 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRandomGenerator>
 #include <QShortcut>
 #include <QTest>
@@ -351,6 +352,22 @@ template <class Field> QString SurroundingFault(const Field& field) {
     return QString();
 }
 
+// What a field's context menu offers, with the clipboard the field left
+// (Paste asks it): each item, and whether it can be chosen.
+QString Offered(QWidget* field) {
+    QGuiApplication::clipboard()->setText(HeldBy(field).clipboard);
+    auto* line = qobject_cast<QLineEdit*>(field);
+    const std::unique_ptr<QMenu> menu(line ? line->createStandardContextMenu()
+                                           : static_cast<TEdit*>(field)->createStandardContextMenu());
+    QStringList items;
+    for (const QAction* item : menu->actions()) {
+        items << (item->isSeparator()  ? QStringLiteral("|")
+                  : item->isEnabled() ? item->text()
+                                      : QStringLiteral("(%1)").arg(item->text()));
+    }
+    return items.join(u' ');
+}
+
 } // namespace
 
 class EditDiffTest : public QObject {
@@ -592,6 +609,10 @@ private slots:
                     break;
                 }
                 QVERIFY2(mine == oracle, qPrintable(where));
+                const QString myMenu = Offered(ours), theirMenu = Offered(theirs);
+                QVERIFY2(myMenu == theirMenu,
+                         qPrintable(where + QStringLiteral("\n  TEdit's menu:     ") + myMenu +
+                                    QStringLiteral("\n  QLineEdit's menu: ") + theirMenu));
                 for (const QString& fault : {SurroundingFault(*ours), SurroundingFault(*theirs)})
                     QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(", ") + where));
                 QVERIFY2(OnBoundary(mine.text, ours->cursorPosition()) &&
