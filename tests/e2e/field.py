@@ -3,7 +3,7 @@
 screen reader listens for while the user types, pastes, selects, undoes and
 clears, and the results announced when the calculation writes them; X11's primary
 selection filled by keyboard and mouse selections and pasted by
-Ctrl+Shift+Insert; the platform's Ctrl+K and Ctrl+U."""
+Ctrl+Shift+Insert; the platform's Ctrl+K, which copies what it deletes, and Ctrl+U."""
 
 from dataclasses import dataclass
 
@@ -88,12 +88,19 @@ class Primary:
     name: str
     act: object
     text: str
+    selection = "primary"
 
     def run(self, context):
         self.act(context)
         harness.wait_for_value(
-            lambda: context.desktop.tool("xclip", "-o", "-selection", "primary", check=False),
+            lambda: context.desktop.tool("xclip", "-o", "-selection", self.selection, check=False),
             self.text, self.name)
+
+
+class Copied(Primary):
+    """Does `act` and expects the clipboard to hold `text`."""
+
+    selection = "clipboard"
 
 
 @dataclass
@@ -191,6 +198,7 @@ CASES = [
     Typed("Ctrl+K deletes to the end", lambda context: (context.desktop.type("12 34"),
                                                          context.desktop.key("Left", "Left",
                                                                              "ctrl+k")), "12 "),
+    Copied("what Ctrl+K deleted is on the clipboard", lambda context: None, "34"),
     Primary("a selection dragged with the mouse is the primary selection", drag_over_side_a, "12 "),
     Primary("a double click's word is the primary selection", double_click_side_a, "12"),
     Typed("Ctrl+Shift+Insert pastes the primary selection", own_primary("56"), "12 56"),

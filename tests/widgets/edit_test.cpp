@@ -803,6 +803,35 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("12"));
     }
 
+    // A field left by the keyboard drops its selection, as QLineEdit does; a
+    // field left for another window keeps it, to be there on the way back.
+    void leavingTheFieldDropsTheSelection_data() {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("Tab") << Qt::Key_Tab << false;
+        QTest::newRow("Shift+Tab") << Qt::Key_Backtab << false;
+        QTest::newRow("another window") << Qt::Key_unknown << true;
+    }
+    void leavingTheFieldDropsTheSelection() {
+        QFETCH(Qt::Key, key);
+        QFETCH(bool, kept);
+        TEdit next(window.get());
+        next.setGeometry(10, 35, 62, 10);
+        next.show();
+        QWidget other;
+        edit->setText(QStringLiteral("12 34"));
+        edit->setSelection(0, 2);
+        if (key == Qt::Key_unknown) {
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+        } else {
+            QTest::keyClick(edit, key);
+            QVERIFY(next.hasFocus());
+        }
+        QCOMPARE(edit->selectedText(), kept ? QStringLiteral("12") : QString());
+    }
+
     // Line breaks and control characters pasted show as blanks, not glyphs.
     void pastedLineBreakShowsAsABlank() {
         Paste(QStringLiteral("1\n2\t3\r4"));
