@@ -357,11 +357,12 @@ template <class Field> QString SurroundingFault(const Field& field) {
 QString Offered(QWidget* field) {
     QGuiApplication::clipboard()->setText(HeldBy(field).clipboard);
     auto* line = qobject_cast<QLineEdit*>(field);
-    const std::unique_ptr<QMenu> menu(line ? line->createStandardContextMenu()
-                                           : static_cast<TEdit*>(field)->createStandardContextMenu());
+    const std::unique_ptr<QMenu> menu(
+        line ? line->createStandardContextMenu()
+             : static_cast<TEdit*>(field)->createStandardContextMenu());
     QStringList items;
     for (const QAction* item : menu->actions()) {
-        items << (item->isSeparator()  ? QStringLiteral("|")
+        items << (item->isSeparator() ? QStringLiteral("|")
                   : item->isEnabled() ? item->text()
                                       : QStringLiteral("(%1)").arg(item->text()));
     }
