@@ -69,7 +69,8 @@ public:
     QRect CharacterRect(int position) const;
     int PositionAt(QPoint point) const;
 
-    // What the field holds, for tests that look behind the window.
+    // What the field holds, for its screen reader's view (TEditAccessible
+    // asks it for words and sentences) and for tests that look behind the window.
     const TEditControl& Control() const noexcept { return control_; }
 
 protected:

@@ -27,8 +27,12 @@ public:
     void setText(QAccessible::Text type, const QString& text) override;
     QAccessible::State state() const override;
 
-    // The text interface; offsets count UTF-16 units, as QLineEdit's do, and
-    // -1 stands for the text's end, -2 for the caret, as in Qt's interfaces.
+    // The text interface; offsets count UTF-16 units, as QLineEdit's do. As in
+    // Qt's interfaces, -1 stands for the text's end in text() and the
+    // text...Offset() lookups, and -2 for the caret in the lookups; every
+    // other call clamps an offset into the text, so -1 goes to its start.
+    // Over AT-SPI the bus guard reads -1 as the end in every call
+    // (bus_guard.cpp).
     void selection(int index, int* start, int* end) const override;
     int selectionCount() const override;
     void addSelection(int start, int end) override;
