@@ -3,31 +3,45 @@
 
 #include <QTextBoundaryFinder>
 #include <cstring>
+#include <optional>
 #include <tuple>
 
 namespace {
 
-// The stretches of text the control looks at, each a bounded part of a text
-// of any length, so that no step reads a long text whole:
-// - kStretch units are laid out around the caret, far more than a field ever
-//   shows, and the caret stays kStretchMargin from either end of it.
-// - A cluster's or a word's boundary is looked for kSearchStretch units
-//   either side of a position, and the search widened fourfold until the
-//   boundary found lies inside it: a cluster or word of any length is found
-//   whole.
-// - A screen reader's word or sentence is looked for kItemStretch units
-//   either side (Qt's boundary finder reads its whole text first, and Thai
-//   words come from a dictionary), widened fourfold as far as kItemReach:
-//   an item that reaches further has no answer, never a part of it.
-constexpr int kStretch = 2048;
-constexpr int kStretchMargin = 512;
-constexpr int kSearchStretch = 64;
-constexpr int kItemStretch = 4096;
-constexpr int kItemReach = 16 * kItemStretch;
+// The control reads a text of any length in bounded parts, so that no step
+// reads a long text whole:
+// - The stretch: kStretch units (edit_control.h) laid out around the caret,
+//   far more than a field ever shows; the caret stays kCaretMargin from
+//   either end of it.
+// - An excerpt: what Qt's boundary lookups are given, a radius of units
+//   either side of a position, widened fourfold (Widening) until what is
+//   looked for lies inside it. A cluster's or a Unicode word's boundary
+//   starts from kBoundaryRadius, a word move, which passes a word and the
+//   blanks beside it, from kWordMoveRadius: either is found whole, however
+//   long. A screen reader's word or sentence starts from kItemRadius (Qt's
+//   boundary finder reads its whole text first, and Thai words come from a
+//   dictionary) and goes as far as kItemReach: an item that reaches further
+//   has no answer, never a part of it.
+constexpr int kCaretMargin = 512;
+constexpr int kBoundaryRadius = 64;
+constexpr int kWordMoveRadius = 4 * kBoundaryRadius;
+constexpr int kItemRadius = 4096;
+constexpr int kItemReach = 16 * kItemRadius;
 
 constexpr std::pair<int, int> kNoItem{-1, -1};
 
-// Characters a boundary search may not start its stretch at: they belong to
+// Asks `find` for its answer in an excerpt of `radius` units, then of four
+// times as many, and so on up to `reach`, where it stops: what `find` gives
+// there, found or not.
+template <class Find> auto Widening(int radius, int reach, Find find) {
+    for (;; radius = radius > reach / 4 ? reach : radius * 4) {
+        auto found = find(radius);
+        if (found || radius >= reach)
+            return found;
+    }
+}
+
+// Characters a boundary lookup may not start its excerpt at: they belong to
 // the character before them.
 bool Continues(QChar c) {
     return c.isLowSurrogate() || c.isMark() || c.category() == QChar::Other_Format;
@@ -62,10 +76,10 @@ std::pair<int, int> ItemIn(QTextBoundaryFinder& finder, int position, int length
     return {start, end > 0 ? std::min(end, length) : length};
 }
 
-// The stretch of a text that an item is looked for in: `radius` units either
+// The excerpt of a text that an item is looked for in: `radius` units either
 // side of a position, and whether the text goes on before or after it.
-struct ItemStretch {
-    ItemStretch(QTextBoundaryFinder::BoundaryType type, const QString& whole, int position,
+struct ItemExcerpt {
+    ItemExcerpt(QTextBoundaryFinder::BoundaryType type, const QString& whole, int position,
                 int radius)
         : from(std::max(0, position - radius)), text(whole.mid(from, 2 * radius)),
           finder(type, text), cutBefore(from > 0), cutAfter(from + text.size() < whole.size()) {}
@@ -279,7 +293,7 @@ void TEditControl::FindDirection(int from, int to) {
     }
 }
 
-std::pair<int, int> TEditControl::SearchStretch(int position, int radius) const {
+std::pair<int, int> TEditControl::Excerpt(int position, int radius) const {
     int low = std::max(0, position - radius);
     while (low > 0 && Continues(text_.at(low)))
         --low;
@@ -296,27 +310,30 @@ int TEditControl::NextBoundary(int type, int position) const {
 
 int TEditControl::Boundary(int type, int position, bool forward) const {
     position = Clamp(position);
-    for (int radius = kSearchStretch;; radius *= 4) {
-        const auto [low, high] = SearchStretch(position, radius);
-        const QString stretch = text_.mid(low, high - low);
+    const auto inExcerpt = [&](int radius) -> std::optional<int> {
+        const auto [low, high] = Excerpt(position, radius);
+        const QString excerpt = text_.mid(low, high - low);
         const int at = position - low;
         qsizetype found;
         if (type == QTextBoundaryFinder::Grapheme) {
-            const QTextLayout layout(stretch);
+            const QTextLayout layout(excerpt);
             found = forward ? layout.nextCursorPosition(at) : layout.previousCursorPosition(at);
         } else {
-            QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type), stretch);
+            QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type), excerpt);
             finder.setPosition(at);
             found = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
         }
-        // Found inside the stretch, or at the text's end.
-        if (forward ? found < 0 || low + found < high || high == Length() : found > 0 || low == 0) {
-            const int boundary = found < 0 ? (forward ? Length() : low) : low + int(found);
-            if (type != QTextBoundaryFinder::Grapheme || !SplitsPair(boundary))
-                return boundary;
-            return forward ? boundary + 1 : boundary - 1;
-        }
-    }
+        // Found inside the excerpt, or at the text's end.
+        if (!(forward ? found < 0 || low + found < high || high == Length()
+                      : found > 0 || low == 0))
+            return std::nullopt;
+        const int boundary = found < 0 ? (forward ? Length() : low) : low + int(found);
+        if (type != QTextBoundaryFinder::Grapheme || !SplitsPair(boundary))
+            return boundary;
+        return forward ? boundary + 1 : boundary - 1;
+    };
+    // The whole text, the last excerpt, holds every boundary.
+    return Widening(kBoundaryRadius, Length(), inExcerpt).value();
 }
 
 bool TEditControl::IsBoundary(int type, int position) const {
@@ -325,11 +342,11 @@ bool TEditControl::IsBoundary(int type, int position) const {
         return true;
     if (type == QTextBoundaryFinder::Grapheme && SplitsPair(position))
         return false;
-    const auto [low, high] = SearchStretch(position, kSearchStretch);
-    const QString stretch = text_.mid(low, high - low);
+    const auto [low, high] = Excerpt(position, kBoundaryRadius);
+    const QString excerpt = text_.mid(low, high - low);
     if (type == QTextBoundaryFinder::Grapheme)
-        return QTextLayout(stretch).isValidCursorPosition(position - low);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type), stretch);
+        return QTextLayout(excerpt).isValidCursorPosition(position - low);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::BoundaryType(type), excerpt);
     finder.setPosition(position - low);
     return finder.isAtBoundary();
 }
@@ -350,27 +367,28 @@ int TEditControl::ClusterStart(int position) const {
 
 int TEditControl::NextWord(int position) const {
     position = Clamp(position);
-    // The words after the position only, in the search stretch, so that
+    // The words after the position only, in the excerpt, so that
     // QTextLayout's move goes on from there.
-    for (int radius = 4 * kSearchStretch;; radius *= 4) {
-        const int high = SearchStretch(position, radius).second;
+    const auto inExcerpt = [&](int radius) -> std::optional<int> {
+        const int high = Excerpt(position, radius).second;
         QTextLayout words(text_.mid(position, high - position));
         const int found = position + words.nextCursorPosition(0, QTextLayout::SkipWords);
-        if (found < high || high == Length())
-            return IsBoundary(QTextBoundaryFinder::Grapheme, found) ? found : NextCharacter(found);
-    }
+        return found < high || high == Length() ? std::optional(found) : std::nullopt;
+    };
+    const int found = Widening(kWordMoveRadius, Length(), inExcerpt).value();
+    return IsBoundary(QTextBoundaryFinder::Grapheme, found) ? found : NextCharacter(found);
 }
 
 int TEditControl::PreviousWord(int position) const {
     position = Clamp(position);
-    for (int radius = 4 * kSearchStretch;; radius *= 4) {
-        const int low = SearchStretch(position, radius).first;
+    const auto inExcerpt = [&](int radius) -> std::optional<int> {
+        const int low = Excerpt(position, radius).first;
         QTextLayout words(text_.mid(low, position - low));
         const int found =
             low + words.previousCursorPosition(position - low, QTextLayout::SkipWords);
-        if (found > low || low == 0)
-            return ClusterStart(found);
-    }
+        return found > low || low == 0 ? std::optional(found) : std::nullopt;
+    };
+    return ClusterStart(Widening(kWordMoveRadius, Length(), inExcerpt).value());
 }
 
 int TEditControl::OutOfPair(int position, bool back) const {
@@ -379,25 +397,27 @@ int TEditControl::OutOfPair(int position, bool back) const {
 
 std::pair<int, int> TEditControl::ItemAt(QTextBoundaryFinder::BoundaryType type,
                                          int position) const {
-    for (int radius = kItemStretch; radius <= kItemReach; radius *= 4) {
-        ItemStretch stretch(type, text_, position, radius);
+    const auto inExcerpt = [&](int radius) -> std::optional<std::pair<int, int>> {
+        ItemExcerpt excerpt(type, text_, position, radius);
         const auto [start, end] =
-            ItemIn(stretch.finder, position - stretch.from, int(stretch.text.size()));
-        if ((start == 0 && stretch.cutBefore) || (end == stretch.text.size() && stretch.cutAfter))
-            continue;
-        return {OutOfPair(stretch.from + start, true), OutOfPair(stretch.from + end, false)};
-    }
-    return kNoItem;
+            ItemIn(excerpt.finder, position - excerpt.from, int(excerpt.text.size()));
+        if ((start == 0 && excerpt.cutBefore) || (end == excerpt.text.size() && excerpt.cutAfter))
+            return std::nullopt;
+        return std::pair{OutOfPair(excerpt.from + start, true),
+                         OutOfPair(excerpt.from + end, false)};
+    };
+    return Widening(kItemRadius, kItemReach, inExcerpt).value_or(kNoItem);
 }
 
 int TEditControl::ItemStart(QTextBoundaryFinder::BoundaryType type, int position) const {
-    for (int radius = kItemStretch; radius <= kItemReach; radius *= 4) {
-        ItemStretch stretch(type, text_, position, radius);
-        const int start = ItemStartIn(stretch.finder, position - stretch.from);
-        if (start > 0 || !stretch.cutBefore)
-            return OutOfPair(stretch.from + start, true);
-    }
-    return -1;
+    const auto inExcerpt = [&](int radius) -> std::optional<int> {
+        ItemExcerpt excerpt(type, text_, position, radius);
+        const int start = ItemStartIn(excerpt.finder, position - excerpt.from);
+        if (start == 0 && excerpt.cutBefore)
+            return std::nullopt;
+        return OutOfPair(excerpt.from + start, true);
+    };
+    return Widening(kItemRadius, kItemReach, inExcerpt).value_or(-1);
 }
 
 std::pair<int, int> TEditControl::WordAt(int position) const {
@@ -460,8 +480,8 @@ void TEditControl::Relayout() {
     int start = stretchStart_;
     int end = std::min(stretchEnd_, n);
     if (start < 0 || cursor_ < start || cursor_ > end || end - start > 2 * kStretch ||
-        (start > 0 && cursor_ - start < kStretchMargin) ||
-        (end < n && end - cursor_ < kStretchMargin)) {
+        (start > 0 && cursor_ - start < kCaretMargin) ||
+        (end < n && end - cursor_ < kCaretMargin)) {
         end = std::min(n, std::max(0, cursor_ - kStretch / 2) + kStretch);
         start = ClusterStart(std::max(0, end - kStretch));
         end = std::max(ClusterStart(end), cursor_);

@@ -22,14 +22,22 @@
 // caret, and undo keeps each change as a range.
 //
 // Every position is a UTF-16 offset into the text. Positions given to it are
-// clamped to 0..length; the caret and the anchor are moved to the start of
-// the cluster they fall in (by MoveCursor, SetSelection and every edit),
-// while the range Replace() takes is only kept from splitting a surrogate
-// pair (an accent may go alone, as Backspace takes it). Positions it gives
-// out are never outside 0..length.
+// clamped to 0..length. The caret and the anchor stand only where a cluster
+// starts or ends: a position given for them (MoveCursor, SetSelection) and
+// where undo puts them go to the start of the cluster they fall in, and after
+// an edit the caret stands after what was put in, past a mark it now
+// carries, or at the start of the cluster a removal made (see Replace()).
+// The range Replace() takes is only kept from splitting a surrogate pair (an
+// accent may go alone, as Backspace takes it). Positions it gives out are
+// inside 0..length, but for the -1 of ItemAt() and ItemStart() where an item
+// reaches too far, and of StretchStart() and StretchEnd() before Layout().
 class TEditControl {
 public:
     TEditControl() { layout_.setCacheEnabled(true); }
+
+    // The stretch laid out around the caret holds this many units (see
+    // Layout()), and a long composing text shows as many of its own.
+    static constexpr int kStretch = 2048;
 
     // How a change joins the one before it in a single step to undo, as in
     // QLineEdit: a run of typing, of Backspace or of Delete is one step, and
@@ -105,7 +113,7 @@ public:
     // Characters, words and sentences as a screen reader reads them, by
     // Unicode's boundaries (QTextBoundaryFinder of `type`): the item that
     // holds the character at `position` (0 <= position < Length()), and
-    // where the item at `position` starts. Looked for in a bounded stretch
+    // where the item at `position` starts. Looked for in a bounded excerpt
     // around the position (see edit_control.cpp): {-1, -1} and -1 where the
     // item reaches further, never a part of it.
     std::pair<int, int> ItemAt(QTextBoundaryFinder::BoundaryType type, int position) const;
@@ -156,19 +164,21 @@ private:
     };
 
     int Clamp(int position) const noexcept { return std::clamp(position, 0, Length()); }
-    // The stretch of text a boundary search looks at: `radius` either side
-    // of `position`, beginning at a character's start.
-    std::pair<int, int> SearchStretch(int position, int radius) const;
+    // The excerpt of the text a boundary lookup reads: `radius` units either
+    // side of `position`, beginning at a character's start.
+    std::pair<int, int> Excerpt(int position, int radius) const;
     int PreviousBoundary(int type, int position) const;
     int NextBoundary(int type, int position) const;
     // Both: clusters by Qt's layout (see IsBoundary), words by the boundary
-    // finder, in a search stretch widened until the boundary lies inside.
+    // finder, in an excerpt widened until the boundary lies inside.
     int Boundary(int type, int position, bool forward) const;
     // Clusters are where Qt's text layout lets a caret stand, as QLineEdit
     // takes them: QTextBoundaryFinder, beside Thai or Devanagari, finds a
     // boundary at every position, inside flags and emoji sequences too (Qt
     // 6.4, 6.8 and 6.11). The layout has the same fault up to Qt 6.8, inside
-    // surrogate pairs too; a boundary there is moved past the pair.
+    // surrogate pairs too; a boundary there is moved past the pair on every
+    // release, as no caret may stand inside a pair on any: on 6.11 the check,
+    // two comparisons, finds none to move.
     bool IsBoundary(int type, int position) const;
     // Qt's boundary finder puts a boundary at every position of a text with
     // Thai or Devanagari in it, inside surrogate pairs too (Qt 6.4, 6.8 and

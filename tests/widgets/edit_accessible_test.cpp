@@ -216,7 +216,7 @@ private slots:
                  (Answer{QString(), -1, -1}));
     }
 
-    // Sentences far longer than the first stretch looked at: each found
+    // Sentences far longer than the first excerpt looked at: each found
     // whole, as Qt's line edit finds it, and none before or after where
     // there is none.
     void longSentencesAreFoundWhole_data() {

@@ -287,7 +287,7 @@ private slots:
         QTest::newRow("at the end") << QStringLiteral("12 34") << 5 << QStringLiteral("34");
         QTest::newRow("first word") << QStringLiteral("12 34") << 1 << QStringLiteral("12");
         QTest::newRow("Hebrew") << QStringLiteral("abc שלום") << 5 << QStringLiteral("שלום");
-        QTest::newRow("a word longer than any stretch")
+        QTest::newRow("a word longer than any excerpt")
             << QString(5000, QLatin1Char('7')) + QStringLiteral(" 8") << 4000
             << QString(5000, QLatin1Char('7'));
     }
@@ -301,7 +301,7 @@ private slots:
         QCOMPARE(text.mid(start, end - start), word);
     }
 
-    // Word moves find the end of a word of any length, far past the stretch.
+    // Word moves find the end of a word of any length, far past the first excerpt.
     void wordMovesOverLongWords() {
         TEditControl control;
         const QString word(10000, QLatin1Char('5'));
@@ -360,9 +360,9 @@ private slots:
     void stretchHoldsTheCaretWhereASurrogatePairStandsAtItsStart() {
         TEditControl control;
         const QString text = QString(3000, QLatin1Char('1')) + QStringLiteral("\U0001F600") +
-                             QString(2047, QLatin1Char('2'));
+                             QString(TEditControl::kStretch - 1, QLatin1Char('2'));
         control.SetText(text);
-        QVERIFY(text.at(control.Length() - 2048).isLowSurrogate());
+        QVERIFY(text.at(control.Length() - TEditControl::kStretch).isLowSurrogate());
         control.Layout();
         QVERIFY(control.StretchText().endsWith(QLatin1Char('2')));
         QCOMPARE(control.StretchStart() + control.StretchText().size(), control.Length());
@@ -386,7 +386,8 @@ private slots:
         control.SetPreedit(composed, cursor, {{0, int(composed.size()), QTextCharFormat()}});
         const QTextLayout& layout = control.Layout();
         const QString shown = layout.preeditAreaText();
-        QVERIFY(shown.size() <= 4096);
+        // A surrogate pair at either end is shown whole.
+        QVERIFY(shown.size() <= TEditControl::kStretch + 2);
         QVERIFY(!shown.front().isLowSurrogate() && !shown.back().isHighSurrogate());
         QVERIFY(composed.contains(shown));
         QCOMPARE(control.Preedit(), composed);
@@ -400,7 +401,7 @@ private slots:
     void longTextLaysOutOnlyAStretch() {
         TEditControl control;
         control.SetText(QString(10'000'000, QLatin1Char('1')));
-        QVERIFY(control.Layout().text().size() <= 4096);
+        QVERIFY(control.Layout().text().size() <= TEditControl::kStretch);
         control.Replace(control.cursor(), 0, QStringLiteral("x"), TEditControl::Kind::Typing);
         QVERIFY(control.Layout().text().endsWith(QLatin1Char('x')));
         QCOMPARE(control.Direction(), Qt::LeftToRight);

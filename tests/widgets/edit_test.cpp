@@ -248,7 +248,7 @@ private slots:
         const auto laidOut = [this] {
             return edit->inputMethodQuery(Qt::ImSurroundingText).toString().size();
         };
-        QVERIFY(laidOut() <= 4096);
+        QVERIFY(laidOut() <= TEditControl::kStretch);
         QVERIFY(CaretShown());
         QTest::keyClicks(edit, QStringLiteral("3"));
         QVERIFY(edit->text().endsWith(QStringLiteral("23")));
@@ -258,7 +258,7 @@ private slots:
                  QLatin1Char('1'));
         edit->setCursorPosition(500003);
         QVERIFY(CaretShown());
-        QVERIFY(laidOut() <= 4096);
+        QVERIFY(laidOut() <= TEditControl::kStretch);
         QTest::keyClick(edit, Qt::Key_End, Qt::ShiftModifier);
         QCOMPARE(edit->selectedText().size(), pasted.size() + 1 - 500003);
         QTest::keyClick(edit, Qt::Key_Backspace);
@@ -757,7 +757,7 @@ private slots:
     // the text it is given.
     void lastTypedCharacterShownAfterAnEmojiAStretchBack() {
         Paste(QString(3000, QLatin1Char('1')) + QStringLiteral("😀") +
-              QString(2046, QLatin1Char('2')));
+              QString(TEditControl::kStretch - 2, QLatin1Char('2')));
         QTest::keyClicks(edit, QStringLiteral("3"));
         const QString surrounding = edit->inputMethodQuery(Qt::ImSurroundingText).toString();
         const int cursor = edit->inputMethodQuery(Qt::ImCursorPosition).toInt();
