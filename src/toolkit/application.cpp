@@ -18,9 +18,8 @@ TApplication::TApplication(int& argc, char** argv)
     DisplayOpened();
     FontConfigurationAhead::Wait();
     // Started without a name, the program takes its file's.
-    const bool named = argc > 0 && argv[0] && *argv[0];
-    title_ = ApplicationTitleFromPath(named ? QString::fromLocal8Bit(ProgramName())
-                                            : applicationFilePath());
+    title_ = ApplicationTitleFromPath(StartedByName() ? QString::fromLocal8Bit(ProgramName())
+                                                      : applicationFilePath());
     // Names the program to the window system (its class hint and, on
     // Wayland, its app id); window captions stay exactly as the forms set
     // them, since no display name is set.

@@ -58,6 +58,7 @@ void HoldWhileOpening(QtMsgType type, const QMessageLogContext& context, const Q
 
 StartupMessages::StartupMessages(int argc, char** argv) : qtArgumentCount_(argc > 0 ? 1 : 0) {
     const QByteArray path(argc > 0 && argv[0] ? argv[0] : "");
+    startedByName_ = !path.isEmpty();
     programName_ = path.mid(path.lastIndexOf('/') + 1);
     ExitOnUnusableScaleFactor(programName_);
     DisplayOpening& opening = Opening();

@@ -22,11 +22,14 @@ public:
     int& QtArgumentCount() noexcept { return qtArgumentCount_; }
 
     // The name the program was started by (argv[0]) without its folders;
-    // empty when it was started without one. Every message of the start and
-    // the application's title take it from here.
+    // empty when it was started without one, or by folders alone. Every
+    // message of the start and the application's title take it from here.
     const QByteArray& ProgramName() const noexcept { return programName_; }
+    // Whether it was started by a name at all (argv[0] not empty).
+    bool StartedByName() const noexcept { return startedByName_; }
 
 private:
     int qtArgumentCount_;
     QByteArray programName_;
+    bool startedByName_;
 };
