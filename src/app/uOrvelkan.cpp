@@ -38,8 +38,9 @@ void TForm1::BtnBerechnenClick(QObject*) {
 }
 
 void TForm1::BtnAbbruchClick(QObject*) {
-    // Set, not cleared: what the fields held cannot be undone afterwards.
-    for (TEdit* field : {ui.EdtSeiteA, ui.EdtSeiteB, ui.EdtUmfang, ui.EdtFlaeche, ui.EdtDiagonale})
+    // Every field, in the order the form description lists them; set, not
+    // cleared: what the fields held cannot be undone afterwards.
+    for (TEdit* field : findChildren<TEdit*>())
         field->setText(QString());
 }
 
