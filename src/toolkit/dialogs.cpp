@@ -174,9 +174,9 @@ private:
     QLabel probe_;
 };
 
-class TMessageBox : public QMessageBox {
+class MessageBox : public QMessageBox {
 public:
-    TMessageBox(QWidget* owner, Icon icon, const QString& title, const QString& message)
+    MessageBox(QWidget* owner, Icon icon, const QString& title, const QString& message)
         : QMessageBox(icon, title, QString(), QMessageBox::Ok, owner), message_(message) {
         setTextFormat(Qt::PlainText);
         setDefaultButton(QMessageBox::Ok);
@@ -284,9 +284,9 @@ private:
 } // namespace
 
 void ShowInformationBox(QWidget* owner, const QString& message) {
-    TMessageBox(owner, QMessageBox::Information, QStringLiteral("Informationen"), message).exec();
+    MessageBox(owner, QMessageBox::Information, QStringLiteral("Informationen"), message).exec();
 }
 
 void ShowErrorBox(QWidget* owner, const QString& title, const QString& message) {
-    TMessageBox(owner, QMessageBox::Critical, title, message).exec();
+    MessageBox(owner, QMessageBox::Critical, title, message).exec();
 }
