@@ -29,6 +29,37 @@ const QStringList kButtons = {QStringLiteral("BtnBerechnen"), QStringLiteral("Bt
 const QStringList kFields = {QStringLiteral("EdtSeiteA"), QStringLiteral("EdtSeiteB"),
                              QStringLiteral("EdtUmfang"), QStringLiteral("EdtFlaeche"),
                              QStringLiteral("EdtDiagonale")};
+const QStringList kResults = {QStringLiteral("EdtUmfang"), QStringLiteral("EdtFlaeche"),
+                              QStringLiteral("EdtDiagonale")};
+
+// The fields' texts by field name; a field left out is empty.
+using Texts = QMap<QString, QString>;
+
+// Every field of kFields, those `texts` leaves out empty.
+Texts AllFields(Texts texts) {
+    for (const QString& name : kFields) {
+        if (!texts.contains(name))
+            texts.insert(name, QString());
+    }
+    return texts;
+}
+
+// `texts` over what `base` holds.
+Texts With(Texts base, const Texts& texts) {
+    base.insert(texts);
+    return base;
+}
+
+// Sides of 3 and 4 with their results.
+const Texts kThreeAndFour = {{"EdtSeiteA", "3"},
+                             {"EdtSeiteB", "4"},
+                             {"EdtUmfang", "14"},
+                             {"EdtFlaeche", "12"},
+                             {"EdtDiagonale", "5"}};
+
+// The window's size as designed: the one place the tests state it
+// (tests/e2e/harness.py reads it from here).
+const QSize kDesignedSize(310, 391);
 
 const QStringList kAboutLines = {QStringLiteral("Orvelkan (V1.0)"),
                                  QStringLiteral("Programm zur Berechnung von Umfang, Fläche und"),
@@ -50,6 +81,14 @@ QString DecimalSymbol() {
 
 } // namespace
 
+// The fields' texts in QCOMPARE's message.
+template <> char* QTest::toString(const Texts& texts) {
+    QStringList shown;
+    for (const auto& [name, text] : texts.asKeyValueRange())
+        shown << QStringLiteral("%1 \"%2\"").arg(name, text);
+    return qstrdup(qPrintable(shown.join(QStringLiteral(", "))));
+}
+
 class WindowTest : public QObject {
     Q_OBJECT
 
@@ -67,15 +106,16 @@ class WindowTest : public QObject {
     QString FocusName() const {
         return form->focusWidget() ? form->focusWidget()->objectName() : QString();
     }
-    QStringList FieldTexts() const {
-        QStringList texts;
+    Texts FieldTexts() const {
+        Texts texts;
         for (const QString& name : kFields)
-            texts << Field(name)->text();
+            texts.insert(name, Field(name)->text());
         return texts;
     }
-    void SetFields(const QStringList& texts) {
-        for (qsizetype i = 0; i < kFields.size(); ++i)
-            Field(kFields[i])->setText(texts[i]);
+    // Sets every field: those `texts` names to their texts, the others empty.
+    void SetFields(const Texts& texts) {
+        for (const auto& [name, text] : AllFields(texts).asKeyValueRange())
+            Field(name)->setText(text);
     }
     // Counts the clicks of every button.
     struct Clicks {
@@ -204,20 +244,17 @@ private slots:
     void window() {
         QCOMPARE(form->objectName(), QStringLiteral("Form1"));
         QCOMPARE(form->windowTitle(), QStringLiteral("Orvelkan (V1.0)"));
-        QCOMPARE(form->size(), QSize(310, 391));
-        QCOMPARE(form->minimumSize(), QSize(310, 391));
-        QCOMPARE(form->maximumSize(), QSize(310, 391));
+        QCOMPARE(form->size(), kDesignedSize);
+        QCOMPARE(form->minimumSize(), kDesignedSize);
+        QCOMPARE(form->maximumSize(), kDesignedSize);
         QCOMPARE(form->font().pixelSize(), 11);
         QVERIFY(
             (form->geometry().center() - form->screen()->geometry().center()).manhattanLength() <=
             2);
         QCOMPARE(FocusName(), QStringLiteral("EdtSeiteA"));
-        QCOMPARE(FieldTexts(), QStringList(5));
-        for (const char* name : {"EdtUmfang", "EdtFlaeche", "EdtDiagonale"})
-            QVERIFY(Field(QString::fromLatin1(name))->isReadOnly());
-        for (const char* name : {"EdtSeiteA", "EdtSeiteB"}) {
-            QVERIFY(!Field(QString::fromLatin1(name))->isReadOnly());
-        }
+        QCOMPARE(FieldTexts(), AllFields({}));
+        for (const QString& name : kFields)
+            QCOMPARE(Field(name)->isReadOnly(), kResults.contains(name));
         for (const QString& name : kButtons)
             QVERIFY(!Get<TButton>(name)->isDefault());
     }
@@ -229,7 +266,7 @@ private slots:
                               ? qEnvironmentVariableIntValue("QT_SCALE_FACTOR")
                               : 1;
         QCOMPARE(form->devicePixelRatio(), qreal(scale));
-        QCOMPARE(form->grab().size(), QSize(310, 391) * scale);
+        QCOMPARE(form->grab().size(), kDesignedSize * scale);
         QCOMPARE(Get("BtnBerechnen")->geometry(), QRect(216, 90, 79, 29));
     }
 
@@ -295,8 +332,9 @@ private slots:
     // Tab and Shift+Tab select a field's whole text, so typing replaces it;
     // a click puts the caret where it clicked.
     void tabSelectsClickPlacesTheCaret() {
-        SetFields({QStringLiteral("123"), QStringLiteral("456"), QStringLiteral("14"), QString(),
-                   QString()});
+        SetFields({{QStringLiteral("EdtSeiteA"), QStringLiteral("123")},
+                   {QStringLiteral("EdtSeiteB"), QStringLiteral("456")},
+                   {QStringLiteral("EdtUmfang"), QStringLiteral("14")}});
         QTest::keyClick(Field(QStringLiteral("EdtSeiteA")), Qt::Key_Tab);
         QCOMPARE(Field(QStringLiteral("EdtSeiteB"))->selectedText(), QStringLiteral("456"));
         QTest::keyClicks(Field(QStringLiteral("EdtSeiteB")), QStringLiteral("9"));
@@ -350,17 +388,17 @@ private slots:
         QTest::addColumn<QString>("text"); // what the key would type
         QTest::addColumn<QString>("typedAfter");
         QTest::addColumn<QString>("pressed");
-        QTest::addColumn<QStringList>("fields"); // afterwards: a, b, Umfang, Fläche, Diagonale
+        QTest::addColumn<Texts>("fields"); // afterwards
 
-        const QStringList unchanged = {"3", "4", "", "", ""};
-        const QStringList results = {"3", "4", "14", "12", "5"};
-        const QStringList empty(5);
+        const Texts unchanged = {{"EdtSeiteA", "3"}, {"EdtSeiteB", "4"}};
+        const Texts results = kThreeAndFour;
+        const Texts empty;
         const int alt = Qt::AltModifier, altShift = Qt::AltModifier | Qt::ShiftModifier;
         const int none = Qt::NoModifier, altGr = Qt::GroupSwitchModifier;
         const int super = Qt::MetaModifier, superShift = Qt::MetaModifier | Qt::ShiftModifier;
         auto row = [](const char* name, const char* focus, Qt::Key key, int modifiers,
                       const QString& text, const char* typedAfter, const char* pressed,
-                      const QStringList& fields) {
+                      const Texts& fields) {
             QTest::newRow(name) << QString::fromLatin1(focus) << int(key) << modifiers << text
                                 << QString::fromLatin1(typedAfter) << QString::fromLatin1(pressed)
                                 << fields;
@@ -368,12 +406,12 @@ private slots:
         row("Alt+B in side a", "EdtSeiteA", Qt::Key_B, alt, "b", "", "BtnBerechnen", results);
         row("Alt+B in a result", "EdtDiagonale", Qt::Key_B, alt, "b", "", "BtnBerechnen", results);
         row("Alt+B, then 0 in side b", "EdtSeiteB", Qt::Key_B, alt, "b", "0", "BtnBerechnen",
-            {"3", "40", "14", "12", "5"});
+            With(results, {{"EdtSeiteB", "40"}}));
         row("Alt+Shift+B in side b", "EdtSeiteB", Qt::Key_B, altShift, "B", "", "BtnBerechnen",
             results);
         row("Alt+A in side b", "EdtSeiteB", Qt::Key_A, alt, "a", "", "BtnAbbruch", empty);
         row("Alt+A, then 7 in side b", "EdtSeiteB", Qt::Key_A, alt, "a", "7", "BtnAbbruch",
-            {"", "7", "", "", ""});
+            {{"EdtSeiteB", "7"}});
         row("Alt+Shift+A in side b", "EdtSeiteB", Qt::Key_A, altShift, "A", "", "BtnAbbruch",
             empty);
         row("Alt+A on Information", "BtnInformation", Qt::Key_A, alt, "a", "", "BtnAbbruch", empty);
@@ -390,9 +428,9 @@ private slots:
         row("Super+B on Abbruch presses nothing", "BtnAbbruch", Qt::Key_B, super, "b", "", "",
             unchanged);
         row("AltGr+Q types @", "EdtSeiteB", Qt::Key_At, altGr, "@", "", "",
-            {"3", "4@", "", "", ""});
+            With(unchanged, {{"EdtSeiteB", "4@"}}));
         row("AltGr+E types €", "EdtSeiteB", Qt::Key(0x20AC), altGr, "€", "", "",
-            {"3", "4€", "", "", ""});
+            With(unchanged, {{"EdtSeiteB", "4€"}}));
         row("Enter on Berechnen", "BtnBerechnen", Qt::Key_Return, none, "\r", "", "BtnBerechnen",
             results);
         row("keypad Enter on Abbruch", "BtnAbbruch", Qt::Key_Enter, Qt::KeypadModifier, "\r", "",
@@ -407,7 +445,8 @@ private slots:
         row("Escape in side a", "EdtSeiteA", Qt::Key_Escape, none, "\x1b", "", "", unchanged);
         row("Escape on Schließen", "BtnSchliessen", Qt::Key_Escape, none, "\x1b", "", "",
             unchanged);
-        row("B in side b", "EdtSeiteB", Qt::Key_B, none, "b", "", "", {"3", "4b", "", "", ""});
+        row("B in side b", "EdtSeiteB", Qt::Key_B, none, "b", "", "",
+            With(unchanged, {{"EdtSeiteB", "4b"}}));
     }
     void keys() {
         QFETCH(QString, focus);
@@ -416,8 +455,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, typedAfter);
         QFETCH(QString, pressed);
-        QFETCH(QStringList, fields);
-        SetFields({QStringLiteral("3"), QStringLiteral("4"), QString(), QString(), QString()});
+        QFETCH(Texts, fields);
+        SetFields({{QStringLiteral("EdtSeiteA"), QStringLiteral("3")},
+                   {QStringLiteral("EdtSeiteB"), QStringLiteral("4")}});
         for (const char* side : {"EdtSeiteA", "EdtSeiteB"}) {
             TEdit* field = Field(QString::fromLatin1(side));
             field->setCursorPosition(int(field->text().size()));
@@ -429,16 +469,15 @@ private slots:
         QTest::sendKeyEvent(QTest::Release, Get(focus), Qt::Key(key), text, keyModifiers);
         QTest::keyClicks(QApplication::focusWidget(), typedAfter);
         QCOMPARE(clicks->Clicked(), pressed.isEmpty() ? QStringList() : QStringList{pressed});
-        QCOMPARE(FieldTexts(), fields);
+        QCOMPARE(FieldTexts(), AllFields(fields));
         QCOMPARE(FocusName(), focus);
     }
 
     // The window's accelerator letters are its own: typed in a box over it,
     // they press none of its buttons.
     void acceleratorLettersInABoxPressNothingBehindIt() {
-        SetFields({QStringLiteral("3x"), QStringLiteral("4"), QStringLiteral("14"),
-                   QStringLiteral("12"), QStringLiteral("5")});
-        const QStringList before = FieldTexts();
+        SetFields(With(kThreeAndFour, {{QStringLiteral("EdtSeiteA"), QStringLiteral("3x")}}));
+        const Texts before = FieldTexts();
         const auto clicks = WatchButtons();
         const SeenBox box = ReadAndDismissBox(
             [&] { Get<TButton>(QStringLiteral("BtnBerechnen"))->click(); }, Qt::Key_Return, 0,
@@ -473,55 +512,72 @@ private slots:
     void calculate_data() {
         QTest::addColumn<QString>("sideA");
         QTest::addColumn<QString>("sideB");
-        QTest::addColumn<QStringList>("results"); // perimeter, area, diagonal; or empty
+        QTest::addColumn<Texts>("results"); // empty where there is an error
         QTest::addColumn<QString>("error");
         const QString d = DecimalSymbol();
         QTest::newRow("3 and 4") << "3"
-                                 << "4" << QStringList{"14", "12", "5"} << "";
+                                 << "4"
+                                 << Texts{{"EdtUmfang", "14"},
+                                          {"EdtFlaeche", "12"},
+                                          {"EdtDiagonale", "5"}}
+                                 << "";
         QTest::newRow("1 and 1") << "1"
-                                 << "1" << QStringList{"4", "1", "1" + d + "4142135623731"} << "";
-        QTest::newRow("100 and 1")
-            << "100"
-            << "1" << QStringList{"202", "100", "100" + d + "004999875006"} << "";
-        QTest::newRow("negative side") << "-3"
-                                       << "4" << QStringList{"2", "-12", "5"} << "";
-        QTest::newRow("zero sides") << "0"
-                                    << "0" << QStringList{"0", "0", "0"} << "";
+                                 << "1"
+                                 << Texts{{"EdtUmfang", "4"},
+                                          {"EdtFlaeche", "1"},
+                                          {"EdtDiagonale", "1" + d + "4142135623731"}}
+                                 << "";
+        QTest::newRow("100 and 1") << "100"
+                                   << "1"
+                                   << Texts{{"EdtUmfang", "202"},
+                                            {"EdtFlaeche", "100"},
+                                            {"EdtDiagonale", "100" + d + "004999875006"}}
+                                   << "";
+        QTest::newRow("negative side")
+            << "-3"
+            << "4" << Texts{{"EdtUmfang", "2"}, {"EdtFlaeche", "-12"}, {"EdtDiagonale", "5"}} << "";
+        QTest::newRow("zero sides")
+            << "0"
+            << "0" << Texts{{"EdtUmfang", "0"}, {"EdtFlaeche", "0"}, {"EdtDiagonale", "0"}} << "";
         QTest::newRow("hexadecimal, blank before")
             << " $A"
-            << "x10" << QStringList{"52", "160", "18" + d + "8679622641132"} << "";
-        QTest::newRow("beyond 32 bits")
-            << "50000"
-            << "50000" << QStringList{"200000", "2500000000", "70710" + d + "6781186548"} << "";
-        QTest::newRow("side a invalid")
-            << "3x"
-            << "4" << QStringList() << "'3x' ist kein gültiger Integerwert.";
+            << "x10"
+            << Texts{{"EdtUmfang", "52"},
+                     {"EdtFlaeche", "160"},
+                     {"EdtDiagonale", "18" + d + "8679622641132"}}
+            << "";
+        QTest::newRow("beyond 32 bits") << "50000"
+                                        << "50000"
+                                        << Texts{{"EdtUmfang", "200000"},
+                                                 {"EdtFlaeche", "2500000000"},
+                                                 {"EdtDiagonale", "70710" + d + "6781186548"}}
+                                        << "";
+        QTest::newRow("side a invalid") << "3x"
+                                        << "4" << Texts() << "'3x' ist kein gültiger Integerwert.";
         QTest::newRow("both empty") << ""
-                                    << "" << QStringList() << "'' ist kein gültiger Integerwert.";
+                                    << "" << Texts() << "'' ist kein gültiger Integerwert.";
         QTest::newRow("side b invalid")
             << "4"
-            << "1,5" << QStringList() << "'1,5' ist kein gültiger Integerwert.";
-        QTest::newRow("both invalid")
-            << "abc"
-            << "xyz" << QStringList() << "'abc' ist kein gültiger Integerwert.";
-        QTest::newRow("trailing blank")
-            << "7 "
-            << "1" << QStringList() << "'7 ' ist kein gültiger Integerwert.";
+            << "1,5" << Texts() << "'1,5' ist kein gültiger Integerwert.";
+        QTest::newRow("both invalid") << "abc"
+                                      << "xyz" << Texts() << "'abc' ist kein gültiger Integerwert.";
+        QTest::newRow("trailing blank") << "7 "
+                                        << "1" << Texts() << "'7 ' ist kein gültiger Integerwert.";
         QTest::newRow("tab") << "\t7"
-                             << "1" << QStringList() << "'\t7' ist kein gültiger Integerwert.";
+                             << "1" << Texts() << "'\t7' ist kein gültiger Integerwert.";
         QTest::newRow("emoji") << "😀"
-                               << "1" << QStringList() << "'😀' ist kein gültiger Integerwert.";
-        QTest::newRow("fullwidth digit")
-            << "５"
-            << "1" << QStringList() << "'５' ist kein gültiger Integerwert.";
+                               << "1" << Texts() << "'😀' ist kein gültiger Integerwert.";
+        QTest::newRow("fullwidth digit") << "５"
+                                         << "1" << Texts() << "'５' ist kein gültiger Integerwert.";
     }
     void calculate() {
         QFETCH(QString, sideA);
         QFETCH(QString, sideB);
-        QFETCH(QStringList, results);
+        QFETCH(Texts, results);
         QFETCH(QString, error);
-        const QStringList before = {sideA, sideB, QStringLiteral("alt"), QStringLiteral("alt"),
-                                    QStringLiteral("alt")};
+        Texts before = {{QStringLiteral("EdtSeiteA"), sideA}, {QStringLiteral("EdtSeiteB"), sideB}};
+        for (const QString& name : kResults)
+            before.insert(name, QStringLiteral("alt"));
         SetFields(before);
         Get(QStringLiteral("EdtSeiteB"))->setFocus(Qt::OtherFocusReason);
 
@@ -529,10 +585,10 @@ private slots:
             ReadAndDismissBox([&] { Get<TButton>(QStringLiteral("BtnBerechnen"))->click(); });
         if (error.isEmpty()) {
             QVERIFY(!box.seen);
-            QCOMPARE(FieldTexts(), (QStringList{sideA, sideB} + results));
+            QCOMPARE(FieldTexts(), With(before, results));
             // Results read from their start, however long.
-            for (const char* name : {"EdtUmfang", "EdtFlaeche", "EdtDiagonale"})
-                QCOMPARE(Field(QString::fromLatin1(name))->cursorPosition(), 0);
+            for (const QString& name : kResults)
+                QCOMPARE(Field(name)->cursorPosition(), 0);
         } else {
             QVERIFY(box.seen);
             QCOMPARE(box.text, error);
@@ -545,11 +601,10 @@ private slots:
     }
 
     void clearEmptiesEveryFieldAndKeepsTheFocus() {
-        SetFields({QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("14"),
-                   QStringLiteral("12"), QStringLiteral("5")});
+        SetFields(kThreeAndFour);
         Get(QStringLiteral("EdtSeiteB"))->setFocus(Qt::OtherFocusReason);
         Get<TButton>(QStringLiteral("BtnAbbruch"))->click();
-        QCOMPARE(FieldTexts(), QStringList(5));
+        QCOMPARE(FieldTexts(), AllFields({}));
         QCOMPARE(FocusName(), QStringLiteral("EdtSeiteB"));
         const SeenBox box =
             ReadAndDismissBox([&] { Get<TButton>(QStringLiteral("BtnBerechnen"))->click(); });
@@ -566,7 +621,7 @@ private slots:
         for (const QString& name : kFields)
             QVERIFY2(!Field(name)->isUndoAvailable(), qPrintable(name));
         QTest::keyClick(sideA, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(FieldTexts(), QStringList(5));
+        QCOMPARE(FieldTexts(), AllFields({}));
     }
 
     // A few hundred kilobytes pasted are held whole, reach the error box and
@@ -589,7 +644,7 @@ private slots:
         QCOMPARE(sideA->text(), pasted);
         Get<TButton>(QStringLiteral("BtnAbbruch"))->click();
         QTest::keyClick(sideA, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(FieldTexts(), QStringList(5));
+        QCOMPARE(FieldTexts(), AllFields({}));
     }
 
     void aboutBox_data() {
@@ -600,9 +655,8 @@ private slots:
     }
     void aboutBox() {
         QFETCH(int, dismissKey);
-        SetFields({QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("14"),
-                   QStringLiteral("12"), QStringLiteral("5")});
-        const QStringList before = FieldTexts();
+        SetFields(kThreeAndFour);
+        const Texts before = FieldTexts();
         for (int round = 0; round < 3; ++round) {
             const SeenBox box =
                 ReadAndDismissBox([&] { Get<TButton>(QStringLiteral("BtnInformation"))->click(); },
@@ -624,14 +678,14 @@ private slots:
     void heavyUse() {
         auto* berechnen = Get<TButton>(QStringLiteral("BtnBerechnen"));
         for (int i = 1; i <= 1000; ++i) {
-            SetFields(
-                {QString::number(i), QString::number(-i * 7), QString(), QString(), QString()});
+            SetFields({{QStringLiteral("EdtSeiteA"), QString::number(i)},
+                       {QStringLiteral("EdtSeiteB"), QString::number(-i * 7)}});
             berechnen->click();
             QCOMPARE(Field(QStringLiteral("EdtFlaeche"))->text(), QString::number(-7LL * i * i));
         }
         for (int i = 0; i < 20; ++i) {
-            SetFields({QStringLiteral("z%1").arg(i), QStringLiteral("1"), QString(), QString(),
-                       QString()});
+            SetFields({{QStringLiteral("EdtSeiteA"), QStringLiteral("z%1").arg(i)},
+                       {QStringLiteral("EdtSeiteB"), QStringLiteral("1")}});
             QCOMPARE(ReadAndDismissBox([&] { berechnen->click(); }).text,
                      QStringLiteral("'z%1' ist kein gültiger Integerwert.").arg(i));
             QVERIFY(
@@ -639,13 +693,14 @@ private slots:
                                   Qt::Key_Escape)
                     .seen);
         }
-        QCOMPARE(form->size(), QSize(310, 391));
+        QCOMPARE(form->size(), kDesignedSize);
         QCOMPARE(form->windowTitle(), QStringLiteral("Orvelkan (V1.0)"));
         QCOMPARE(QApplication::topLevelWidgets().size(), 1);
     }
 
     void closeEndsTheWindowWithoutAsking() {
-        SetFields({QStringLiteral("3"), QStringLiteral("4"), QString(), QString(), QString()});
+        SetFields({{QStringLiteral("EdtSeiteA"), QStringLiteral("3")},
+                   {QStringLiteral("EdtSeiteB"), QStringLiteral("4")}});
         Get<TButton>(QStringLiteral("BtnSchliessen"))->click();
         QVERIFY(!form->isVisible());
         QVERIFY(!QApplication::activeModalWidget());
