@@ -65,15 +65,9 @@ class Alert:
 
 
 CASES = [
-    Control(harness.SEITE_A, "text", "cm"),
-    Control(harness.SEITE_B, "text", "cm"),
-    Control(harness.UMFANG, "text", "cm", read_only=True),
-    Control(harness.FLAECHE, "text", "cm²", read_only=True),
-    Control(harness.DIAGONALE, "text", "cm", read_only=True),
-    Control(harness.BERECHNEN, "push button"),
-    Control(harness.ABBRUCH, "push button"),
-    Control(harness.INFORMATION, "push button"),
-    Control(harness.SCHLIESSEN, "push button"),
+    *(Control(field, "text", harness.UNITS[field], read_only=field in harness.RESULTS)
+      for field in harness.FIELDS),
+    *(Control(button, "push button") for button in harness.BUTTONS),
     Heading("the heading"),
     # The focus starts in side a, which is empty.
     Alert("the error box", ("alt+b",), "orvelkan", "'' ist kein gültiger Integerwert."),

@@ -13,12 +13,14 @@ from dataclasses import dataclass
 from pathlib import Path
 
 import harness
-from harness import Close, Shown
+from harness import DIAGONALE, FLAECHE, SEITE_A, SEITE_B, UMFANG, Close, Shown
 
 LONG_DIGITS = "1" * 1_000_000
 # A side of nothing but line breaks: the box's lines, shortened to the screen.
 LINE_BREAKS_ONLY = "'\n+…\n+' ist kein gültiger Integerwert\\."
 RED = (255, 0, 0)
+SIDES_3_4 = {SEITE_A: "3", SEITE_B: "4"}
+RESULTS_3_4 = {UMFANG: "14", FLAECHE: "12", DIAGONALE: "5"}
 
 
 def rejected(side_text):
@@ -38,13 +40,13 @@ class Context(harness.Context):
 @dataclass
 class Calculate:
     """Sets the sides (None leaves a field as it stands), presses Alt+B and
-    expects the results (Umfang, Fläche, Diagonale) or an error box whose
-    text matches `error`, `times` times in a row."""
+    expects the results (by result field) or an error box whose text matches
+    `error`, `times` times in a row."""
 
     name: str
     a: str | None
     b: str | None
-    results: tuple | None = None
+    results: dict | None = None
     error: str | None = None
     paste: bool = False
     times: int = 1
@@ -67,7 +69,7 @@ class Calculate:
 
     def expect_results(self, context, before):
         program = context.program
-        wanted = dict(before, **dict(zip(harness.RESULTS, self.results)))
+        wanted = {**before, **self.results}
         if wanted == before:
             raise AssertionError("the fields already hold these results: the table must change "
                                  "them for the calculation to show")
@@ -148,7 +150,7 @@ class MemoryGivenBack:
             program.wait_ready()
             context.desktop.key("alt+a")
             harness.wait_for_value(program.field_texts, dict.fromkeys(harness.FIELDS, ""),
-                                   "all five fields to be empty")
+                                   "every field to be empty")
         megabytes = []
 
         def given_back():
@@ -166,19 +168,20 @@ class MemoryGivenBack:
 @dataclass
 class Keys:
     """Sets the sides, with the caret at the end of side b, presses `keys` in one
-    go and expects the five fields to read `fields` (a, b, Umfang, Fläche,
-    Diagonale): a command run by a key has run before the next key is read."""
+    go and expects the fields to read `fields` (by field; a field left out is
+    empty): a command run by a key has run before the next key is read."""
 
     name: str
     keys: tuple
-    fields: tuple
+    fields: dict
 
     def run(self, context):
         program = context.program
         program.set_field(harness.SEITE_A, "3")
         program.set_field(harness.SEITE_B, "4")
         context.desktop.key(*self.keys)
-        harness.wait_for_value(program.field_texts, dict(zip(harness.FIELDS, self.fields)),
+        harness.wait_for_value(program.field_texts,
+                               {**dict.fromkeys(harness.FIELDS, ""), **self.fields},
                                "the fields after the keys")
 
 
@@ -264,7 +267,7 @@ class Clear:
         focus = program.focus()
         context.desktop.key("alt+a")
         harness.wait_for_value(program.field_texts, dict.fromkeys(harness.FIELDS, ""),
-                               "all five fields to be empty")
+                               "every field to be empty")
         harness.expect_equal(program.focus(), focus, "the focus")
 
 
@@ -297,14 +300,15 @@ class About:
 
 
 GERMAN = [
-    Calculate("3 and 4", "3", "4", ("14", "12", "5"), screenshot="results"),
+    Calculate("3 and 4", "3", "4", RESULTS_3_4, screenshot="results"),
     Calculate("1 and 1: the diagonal with a decimal comma", "1", "1",
-              ("4", "1", "1,4142135623731")),
+              {UMFANG: "4", FLAECHE: "1", DIAGONALE: "1,4142135623731"}),
     Calculate("calculating again replaces all three results", "10", "10",
-              ("40", "100", "14,142135623731"), screenshot="results-diagonal"),
-    Calculate("a negative side", "-3", "4", ("2", "-12", "5")),
-    Calculate("both sides zero", "0", "0", ("0", "0", "0")),
-    Calculate("one side zero", "7", "0", ("14", "0", "7")),
+              {UMFANG: "40", FLAECHE: "100", DIAGONALE: "14,142135623731"},
+              screenshot="results-diagonal"),
+    Calculate("a negative side", "-3", "4", {UMFANG: "2", FLAECHE: "-12", DIAGONALE: "5"}),
+    Calculate("both sides zero", "0", "0", {UMFANG: "0", FLAECHE: "0", DIAGONALE: "0"}),
+    Calculate("one side zero", "7", "0", {UMFANG: "14", FLAECHE: "0", DIAGONALE: "7"}),
     Calculate("invalid side a", "3x", "4", error=rejected("3x"), screenshot="error"),
     CopyBox("Ctrl+C in the error box copies it as plain text", "3x", "ctrl+c"),
     CopyBox("Ctrl+Insert does too", "4y", "ctrl+Insert"),
@@ -312,7 +316,8 @@ GERMAN = [
     Calculate("invalid side b is named", "3", "abc", error=rejected("abc")),
     Calculate("both invalid: side a is named", "abc", "xyz", error=rejected("abc")),
     Calculate("five error boxes in a row", None, None, error=rejected("abc"), times=5),
-    Calculate("a leading blank, pasted", " 7", "1", ("16", "7", "7,07106781186548"), paste=True),
+    Calculate("a leading blank, pasted", " 7", "1",
+              {UMFANG: "16", FLAECHE: "7", DIAGONALE: "7,07106781186548"}, paste=True),
     Calculate("a trailing blank, pasted", "7 ", "0", error=rejected("7 "), paste=True),
     Calculate("a leading tab, pasted", "\t7", "0", error=rejected("\t7"), paste=True),
     Calculate("umlauts and an emoji, pasted", "Größe 😀", "0", error=rejected("Größe 😀"),
@@ -321,36 +326,37 @@ GERMAN = [
               error="'1[1\n]*\n…\n[1\n]*1'[ \n]ist[ \n]kein[ \n]gültiger[ \n]Integerwert\\.",
               paste=True,
               screenshot="error-long"),
-    Calculate("usable after the long paste", "3", "4", ("14", "12", "5")),
+    Calculate("usable after the long paste", "3", "4", RESULTS_3_4),
     Calculate("5000 line breaks, pasted: the box fits the screen", "\n" * 5000, "4",
               error=LINE_BREAKS_ONLY, paste=True, screenshot="error-line-breaks"),
     Calculate("1 MB of line breaks, pasted: the box fits the screen", "\n" * 1_000_000, "4",
               error=LINE_BREAKS_ONLY, paste=True),
-    Calculate("usable after the line breaks", "6", "8", ("28", "48", "10")),
+    Calculate("usable after the line breaks", "6", "8",
+              {UMFANG: "28", FLAECHE: "48", DIAGONALE: "10"}),
     Keys("a digit right after Alt+B goes in after the calculation", ("alt+b", "0"),
-         ("3", "40", "14", "12", "5")),
-    Keys("a digit right after Alt+A stays", ("alt+a", "7"), ("", "7", "", "", "")),
+         {**RESULTS_3_4, SEITE_A: "3", SEITE_B: "40"}),
+    Keys("a digit right after Alt+A stays", ("alt+a", "7"), {SEITE_B: "7"}),
     Keys("Alt and Super chords type nothing",
-         ("alt+i", "alt+x", "alt+1", "super+b", "super+shift+x"), ("3", "4", "", "", "")),
+         ("alt+i", "alt+x", "alt+1", "super+b", "super+shift+x"), SIDES_3_4),
     KeyboardOption("Caps Lock as Hyper", "caps:hyper"),
-    Keys("Hyper chords type nothing", ("Hyper_L+b", "Hyper_L+1"), ("3", "4", "", "", "")),
+    Keys("Hyper chords type nothing", ("Hyper_L+b", "Hyper_L+1"), SIDES_3_4),
     # Caps Lock's Hyper and the map's own Hyper key.
     ModifierBits("Hyper on Mod3", ((("<CAPS>", "<HYPR>"), "Mod3"),)),
-    Keys("Hyper chords on Mod3 type nothing", ("Hyper_L+b", "Hyper_L+1"), ("3", "4", "", "", "")),
-    Keys("Alt+Shift+A clears", ("alt+shift+a",), ("", "", "", "", "")),
-    Clear("Alt+A empties all five fields"),
+    Keys("Hyper chords on Mod3 type nothing", ("Hyper_L+b", "Hyper_L+1"), SIDES_3_4),
+    Keys("Alt+Shift+A clears", ("alt+shift+a",), {}),
+    Clear("Alt+A empties every field"),
     Calculate("calculating after clearing names the empty side a", None, None, error=rejected("")),
     About("about box, dismissed by Escape", ("Escape",), screenshot="about"),
     About("about box 15 times in a row, dismissed by Escape, Enter and Space",
           ("Escape", "Return", "space"), times=15),
-    Calculate("still calculating after the about boxes", "3", "4", ("14", "12", "5")),
+    Calculate("still calculating after the about boxes", "3", "4", RESULTS_3_4),
     # Qt takes Super for Meta wherever it is, unless Meta has a bit of its own. Alt chords then
     # give Meta too, until the next layout loads a whole map again.
     ModifierBits("Meta and Hyper on Mod4, Super on Mod3",
                  ((("<META>", "<CAPS>", "<HYPR>"), "Mod4"),
                   (("<LWIN>", "<RWIN>", "<SUPR>"), "Mod3"))),
     Keys("Super chords on Mod3 type nothing", ("super+b", "super+shift+x"),
-         ("3", "4", "14", "12", "5")),
+         {**SIDES_3_4, **RESULTS_3_4}),
     KeyboardLayout("a German keyboard", "de"),
     Typed("AltGr chords type on a German keyboard", ("ISO_Level3_Shift+q", "ISO_Level3_Shift+e"),
           "@€"),
@@ -370,7 +376,7 @@ ENGLISH = [
     Shown("the taskbar entry named by the copy's title", taskbar_names,
           ("Orvelkan", "Orvelkan", harness.CAPTION)),
     Calculate("1 and 1: the diagonal with a decimal point", "1", "1",
-              ("4", "1", "1.4142135623731")),
+              {UMFANG: "4", FLAECHE: "1", DIAGONALE: "1.4142135623731"}),
     Calculate("the error box is captioned with the copy's title", "3x", "4", error=rejected("3x")),
     Close("Alt+F4 ends the program with exit code 0", "alt+F4"),
 ]

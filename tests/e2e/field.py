@@ -203,7 +203,7 @@ CASES = [
     Primary("a double click's word is the primary selection", double_click_side_a, "12"),
     Typed("Ctrl+Shift+Insert pastes the primary selection", own_primary("56"), "12 56"),
     Heard("clearing", A, keys("alt+a"), ((CHANGED + ":delete", 0, "12 56"), (CARET, 0, None))),
-    Heard("results written by Berechnen", harness.FLAECHE, calculate,
+    Heard(f"results written by {harness.BERECHNEN}", harness.FLAECHE, calculate,
           ((CHANGED + ":insert", 0, "12"), (CARET, 0, None))),
 ]
 

@@ -39,7 +39,10 @@ CAPTION = "Orvelkan (V1.0)"
 SEITE_A, SEITE_B, UMFANG, FLAECHE, DIAGONALE = FIELDS = (
     "Seite a:", "Seite b:", "Umfang:", "Fläche:", "Diagonale:")
 SIDES = (SEITE_A, SEITE_B)
+# The read-only fields, which Berechnen writes.
 RESULTS = (UMFANG, FLAECHE, DIAGONALE)
+# Each field's unit, a label of its own beside it.
+UNITS = {SEITE_A: "cm", SEITE_B: "cm", UMFANG: "cm", FLAECHE: "cm²", DIAGONALE: "cm"}
 BERECHNEN, ABBRUCH, INFORMATION, SCHLIESSEN = BUTTONS = (
     "Berechnen", "Abbruch", "Information", "Schließen")
 # Tab goes through these and wraps, from side a, where the focus starts (the form's tabstops).
@@ -47,8 +50,11 @@ FOCUS_ORDER = (SEITE_A, SEITE_B, BERECHNEN, ABBRUCH, INFORMATION, SCHLIESSEN, UM
                DIAGONALE)
 # The Tabs from side a to the about box's button.
 TO_INFORMATION = ("Tab",) * FOCUS_ORDER.index(INFORMATION)
-# The client area as designed, for fonts with Arial's metrics.
-DESIGNED_CLIENT_AREA = (310, 391)
+# The client area as designed, for fonts with Arial's metrics: the widget tests' kDesignedSize,
+# where the tests state it once.
+DESIGNED_CLIENT_AREA = tuple(int(side) for side in re.search(
+    r"kDesignedSize\((\d+), (\d+)\)",
+    (ROOT / "tests" / "widgets" / "window_test.cpp").read_text(encoding="utf-8")).groups())
 
 
 def _has_arial_metrics():

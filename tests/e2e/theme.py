@@ -81,9 +81,9 @@ def test():
         x, y, _, _ = desktop.window_geometry(program.window)
         harness.expect_equal(screen.pixel(x + 4, y + 4), WINDOW_FACE, "the window's face")
         shown = texts(program)
-        # The heading, each field with its label and unit, and the buttons.
-        harness.expect_equal(len(shown), 1 + 3 * len(harness.FIELDS) + len(harness.BUTTONS),
-                             f"the texts found ({sorted(shown)})")
+        # The heading, each field with its label, the units and the buttons.
+        expected = 1 + 2 * len(harness.FIELDS) + len(harness.UNITS) + len(harness.BUTTONS)
+        harness.expect_equal(len(shown), expected, f"the texts found ({sorted(shown)})")
         for name, area in shown.items():
             ratio, ink = ink_contrast(screen.area(*area))
             print(f"     {name}: {ratio:.1f} : 1")
