@@ -343,7 +343,7 @@ private slots:
         QTest::keyClick(Field(QStringLiteral("EdtSeiteB")), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(Field(QStringLiteral("EdtSeiteA"))->selectedText(), QStringLiteral("123"));
         QTest::keyClick(Field(QStringLiteral("EdtSeiteA")), Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(FocusName(), QStringLiteral("EdtDiagonale"));
+        QCOMPARE(FocusName(), kFocusOrder.last());
 
         TEdit* edit = Field(QStringLiteral("EdtSeiteA"));
         QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 4, edit->height() / 2));
