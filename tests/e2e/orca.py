@@ -31,6 +31,12 @@ class Skipped(Exception):
     Orca."""
 
 
+# Mounts a /proc of the namespace's own over the inherited one, private to the new mount
+# namespace, and runs the command. Propagation is changed on /proc alone: inside a chroot (the
+# fresh Debian roots) the root is no mount point, and unshare's own change of it fails.
+OWN_PROC = 'mount --make-private /proc && mount -t proc proc /proc && exec "$@"'
+
+
 def own_process_namespace():
     """The command that runs a program in a process namespace of its own, with
     its own view of /proc. Every Orca release looks for other Orcas of the
@@ -39,11 +45,12 @@ def own_process_namespace():
     none. Skipped where the system allows no such namespace."""
     tried = []
     for user in ([], ["--user", "--map-current-user"]):
-        command = ["unshare", *user, "--pid", "--fork", "--mount-proc", "--kill-child"]
+        command = ["unshare", *user, "--pid", "--fork", "--kill-child", "--mount",
+                   "--propagation", "unchanged", "sh", "-c", OWN_PROC, "sh"]
         probe = subprocess.run(command + ["true"], capture_output=True, text=True)
         if probe.returncode == 0:
             return command
-        tried.append(f"{' '.join(command)}: {probe.stderr.strip()}")
+        tried.append(f"{' '.join(command[:-4])}: {probe.stderr.strip()}")
     raise Skipped("Orca needs a process namespace of its own, so that it neither finds nor ends "
                   f"another Orca, and none can be made here ({'; '.join(tried)})")
 
@@ -222,14 +229,31 @@ RESULTS_SAID = ("Umfang: 14 cm", "Fläche: 12 cm²", "Diagonale: 5 cm")
 
 
 def said(log):
-    """What Orca's log has it say so far, an utterance a line."""
-    marker = "SPEECH OUTPUT: "
-    return [line.split(marker, 1)[1] for line in log.read_text(errors="replace").splitlines()
-            if marker in line]
+    """What Orca's log has it say so far, an utterance a line. With speech
+    off, Orca 49 and later log no message they present, an application's
+    announcement among them, only the event that brings it: an announcement
+    Orca took from the queue is one line, marked as such."""
+    lines = []
+    for line in log.read_text(errors="replace").splitlines():
+        if "SPEECH OUTPUT: " in line:
+            lines.append(line.split("SPEECH OUTPUT: ", 1)[1])
+        elif "Dequeued object:announcement" in line:
+            lines.append(ANNOUNCED + line.split("Dequeued object:announcement", 1)[1])
+    return lines
+
+
+ANNOUNCED = "announcement taken: "
 
 
 def says_the_results(line):
     return all(result in line for result in RESULTS_SAID)
+
+
+def results_said(lines):
+    """The utterances that say the results; the announcements that bring them
+    where Orca logs no message."""
+    spoken = [line for line in lines if says_the_results(line) and not line.startswith(ANNOUNCED)]
+    return spoken or [line for line in lines if says_the_results(line)]
 
 
 def wait_said(context, log, condition, what):
@@ -258,7 +282,7 @@ class Calculated:
         program.set_field(harness.SEITE_B, "4")
         context.desktop.key("alt+b")
         harness.wait_for_value(lambda: program.text(harness.DIAGONALE), "5", "the results")
-        wait_said(context, self.log, lambda lines: any(map(says_the_results, lines)),
+        wait_said(context, self.log, results_said,
                   f"Orca to say {', '.join(RESULTS_SAID)}")
 
 
@@ -296,7 +320,7 @@ def expect_results_said_once(log):
     """Orca's log, in full once Orca has ended, has it say the results once,
     and nothing of them with the error box."""
     lines = said(log)
-    harness.expect_equal(sum(map(says_the_results, lines)), 1,
+    harness.expect_equal(len(results_said(lines)), 1,
                          f"how often Orca said the results in {lines}")
     box = said_of_the_box(log) or []
     box = box[:next((i for i, line in enumerate(box) if "OK" in line), len(box)) + 1]
