@@ -395,8 +395,10 @@ QRect TEdit::CharacterRect(int position) const {
     const qreal x = line.cursorToX(control_.ToLayout(position));
     const int next = control_.NextCharacter(position);
     const qreal after = next > position ? line.cursorToX(control_.ToLayout(next)) : x + 1;
+    // Both edges rounded from the layout, so that neighbouring boxes tile.
     const int left = TextOrigin().x() + qRound(std::min(x, after));
-    return QRect(left, contents.y(), std::max(1, qRound(std::abs(after - x))), contents.height());
+    const int right = TextOrigin().x() + qRound(std::max(x, after));
+    return QRect(left, contents.y(), std::max(1, right - left), contents.height());
 }
 
 int TEdit::PositionAt(QPoint point) const {
