@@ -32,6 +32,11 @@ int Argument(const QDBusMessage& message, int index) {
 constexpr uint kScreenCoordinates = 0;
 constexpr uint kWindowCoordinates = 1;
 
+// Qt 6.4's bridge answers an object's extents in window coordinates with the
+// right corner but its width and height grown by the window's place on the
+// screen (fixed in Qt 6.8): there the guard answers at a ratio of 1 too.
+constexpr bool kBridgeGrowsWindowExtents = QT_VERSION < QT_VERSION_CHECK(6, 8, 0);
+
 // Qt's bridge gives and takes coordinates in Qt's scaled pixels. On X11 a
 // screen reader, a magnifier or a tool that clicks an object's middle reads
 // them as the X server's, the screen's pixels; this converts between the two
@@ -40,13 +45,13 @@ constexpr uint kWindowCoordinates = 1;
 // clients expect the surface's own, as Qt gives them.
 class ScreenPixels {
 public:
-    // Nothing where Qt's coordinates are the screen's already: away from
-    // X11, and at a ratio of 1.
+    // Nothing where Qt's coordinates are the screen's already and its bridge
+    // answers them rightly: away from X11, and at a ratio of 1 from Qt 6.8 on.
     static std::optional<ScreenPixels> Of(QAccessibleInterface* target) {
         QWindow* window = nullptr;
         for (QAccessibleInterface* up = target; up && !window; up = up->parent())
             window = up->window();
-        if (!window || window->devicePixelRatio() == 1.0)
+        if (!window || (window->devicePixelRatio() == 1.0 && !kBridgeGrowsWindowExtents))
             return std::nullopt;
         const std::optional<QPoint> drawnAt = X11ScreenPosition(window);
         if (!drawnAt)
@@ -65,11 +70,17 @@ public:
                      y(scaled.y() + scaled.height()) - top);
     }
 
-    // The scaled pixel that holds the middle of the screen's pixel.
+    // The scaled pixel drawn over the screen's pixel, its edges rounded as
+    // ToScreen rounds them, so that a point in a box given out is in the box.
     QPoint FromScreen(const QPoint& screen) const {
         const auto at = [&](int pixel, int drawnAt, int origin) {
-            const double scaled = std::floor((double(pixel) - drawnAt + 0.5) / ratio_) + origin;
-            return int(std::clamp(scaled, double(INT_MIN / 2), double(INT_MAX / 2)));
+            const double from = double(pixel) - drawnAt;
+            double scaled = std::floor((from + 0.5) / ratio_);
+            if (std::round(scaled * ratio_) > from)
+                scaled -= 1;
+            else if (std::round((scaled + 1) * ratio_) <= from)
+                scaled += 1;
+            return int(std::clamp(scaled + origin, double(INT_MIN / 2), double(INT_MAX / 2)));
         };
         return QPoint(at(screen.x(), drawnAt_.x(), origin_.x()),
                       at(screen.y(), drawnAt_.y(), origin_.y()));
