@@ -111,6 +111,44 @@ QAccessibleInterface* WindowOf(QAccessibleInterface* target) {
     return nullptr;
 }
 
+// AT-SPI's states a one-line field can be in, by their numbers on the bus.
+enum AtSpiState : uint {
+    kActive = 1,
+    kEditable = 7,
+    kEnabled = 8,
+    kFocusable = 11,
+    kFocused = 12,
+    kSelected = 23,
+    kSensitive = 24,
+    kShowing = 25,
+    kSingleLine = 26,
+    kVisible = 30,
+    kReadOnly = 43,
+};
+
+// A one-line field's states, as Qt's bridge gives them, and SINGLE_LINE, which
+// it gives no object (Qt 6.4 to 6.11); GTK's entries have it, and a screen
+// reader tells a one-line entry by it.
+QList<uint> SingleLineStates(const QAccessible::State& state) {
+    const std::pair<bool, AtSpiState> states[] = {
+        {bool(state.active), kActive},
+        {bool(state.editable), kEditable},
+        {!state.disabled, kEnabled},
+        {!state.disabled, kSensitive},
+        {bool(state.focusable), kFocusable},
+        {bool(state.focused), kFocused},
+        {bool(state.selected), kSelected},
+        {!state.invisible && !state.offscreen, kShowing},
+        {!state.invisible && !state.offscreen, kVisible},
+        {bool(state.readOnly), kReadOnly},
+        {true, kSingleLine},
+    };
+    quint64 set = 0;
+    for (const auto& [holds, bit] : states)
+        set |= quint64(holds) << bit;
+    return {uint(set & 0xFFFFFFFF), uint(set >> 32)};
+}
+
 // The offsets a Text or EditableText call takes. A position is one of the
 // text's ends or a place between two units, 0 to the text's length, and -1
 // stands for the end in every call; a character is a position before the
@@ -209,6 +247,12 @@ public:
         QAccessibleInterface* target = Target(message);
         if (!target)
             return bridge_->handleMessage(message, bus);
+        if (message.interface() == QLatin1String("org.a11y.atspi.Accessible") &&
+            message.member() == QLatin1String("GetState") &&
+            target->role() == QAccessible::EditableText && target->editableTextInterface() &&
+            !target->state().multiLine)
+            return bus.send(
+                message.createReply(QVariant::fromValue(SingleLineStates(target->state()))));
         if (target->textInterface() &&
             (message.interface() == QLatin1String("org.a11y.atspi.Text") ||
              message.interface() == QLatin1String("org.a11y.atspi.EditableText"))) {

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
-"""What a screen reader gets through AT-SPI: every field named by its label and
-described by its unit, the buttons by their captions, every relation answered
-by its target, and the error and about boxes as alerts with their texts."""
+"""What a screen reader gets through AT-SPI: every field named by its label,
+described by its unit and in the states of a one-line entry, the buttons by
+their captions, every relation answered by its target, and the error and about
+boxes as alerts with their texts."""
 
 from dataclasses import dataclass
 
@@ -24,6 +25,11 @@ class Control:
         harness.expect_equal(found, (self.role, self.description, self.read_only, True),
                              f"{self.name}: role, description, read-only and focusable")
         if self.role == "text":
+            # A one-line entry, as GTK's entries say, editable or read-only.
+            harness.expect_equal(
+                harness.states(control) - {"focused"},
+                {"enabled", "sensitive", "focusable", "showing", "visible", "single line",
+                 "read only" if self.read_only else "editable"}, f"{self.name}: its states")
             # The name comes from the label whose buddy the field is.
             labels = harness.relation_targets(control, "RELATION_LABELLED_BY")
             harness.expect_equal(self.name in labels, True, f"{self.name} labelled by {labels}")
