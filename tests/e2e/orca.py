@@ -1,14 +1,18 @@
 # SPDX-License-Identifier: MIT
-"""Orca, Debian's screen reader, with speech and braille off. Reading (the
-default): Orca reads the program while a user types "ab cd" into each side and
-moves by words (Ctrl+Left, Ctrl+Right, Home, End) in every field: after each
-field the program still answers over AT-SPI and a key still types. Orca reads
-the word at the caret after each move, the text's end included; its log is
-kept with the screenshots (orca-reading-debug.log), and it is read for what
-Orca said of the error box: its text once. Mouse review (mouse-review): at a
-scale of 2, Orca names the button drawn under the pointer
-(orca-mouse-review-debug.log). Skipped where orca is not installed
-(tests/e2e/CMakeLists.txt)."""
+"""Orca, Debian's screen reader, with speech and braille off, each test's Orca
+in a process namespace, home and settings of its own, so that it neither finds
+nor ends another Orca (the user's own, another run's). Reading (the default):
+Orca reads the program while a user types "ab cd" into each side and moves by
+words (Ctrl+Left, Ctrl+Right, Home, End) in every field: after each field the
+program still answers over AT-SPI and a key still types. Orca reads the word at
+the caret after each move, the text's end included; its log is kept with the
+screenshots (orca-reading-debug.log), and it is read for what Orca said: the
+error box's text once, the three results once after Berechnen, and a result
+reached by Tab with its label. Mouse review (mouse-review): at a scale of 2,
+Orca names the button drawn under the pointer (orca-mouse-review-debug.log).
+Skipped where orca is not installed (tests/e2e/CMakeLists.txt), where no
+process namespace can be made, and for mouse review where nothing serves the
+pointer's motion to Orca."""
 
 import contextlib
 import json
@@ -55,12 +59,9 @@ def own_process_namespace():
                   f"another Orca, and none can be made here ({'; '.join(tried)})")
 
 
-def orca_release():
-    """Orca's version as major number, and what its options are."""
-    shown = subprocess.run(["orca", "--version"], capture_output=True, text=True).stdout
-    major = re.search(r"(\d+)\.\d+", shown)
-    options = subprocess.run(["orca", "--help"], capture_output=True, text=True).stdout
-    return (int(major.group(1)) if major else 0), options
+def orca_options():
+    """The options this Orca release takes, as its help lists them."""
+    return subprocess.run(["orca", "--help"], capture_output=True, text=True).stdout
 
 
 def write_settings(folder, mouse_review=False):
@@ -105,7 +106,7 @@ def start_orca(desktop, folder, log, mouse_review=False):
     until that Orca, found by its process, is on the accessibility bus, and
     returns its process."""
     namespace = own_process_namespace()
-    _, options = orca_release()
+    options = orca_options()
     prefs = write_settings(folder, mouse_review)
     runtime = folder / "runtime"
     runtime.mkdir(mode=0o700, exist_ok=True)
@@ -289,9 +290,9 @@ class Calculated:
 @dataclass
 class TabToResult:
     """After the calculation, Tab from side b to the perimeter: Orca says the
-    field's label, then its text, as for a field reached with nothing to say
-    (the results were written with the caret at their start, and Tab selects
-    all)."""
+    field's label, then its text. The results were written with the caret at
+    their start, and Tab's select-all moves it: a move told before the focus
+    had Orca take it for the focus and read the text alone."""
 
     name: str
     log: Path
@@ -321,7 +322,7 @@ def expect_results_said_once(log):
     and nothing of them with the error box."""
     lines = said(log)
     harness.expect_equal(len(results_said(lines)), 1,
-                         f"how often Orca said the results in {lines}")
+                         f"how often Orca said the results: {results_said(lines)}")
     box = said_of_the_box(log) or []
     box = box[:next((i for i, line in enumerate(box) if "OK" in line), len(box)) + 1]
     harness.expect_equal([line for line in box if harness.UMFANG in line], [],
