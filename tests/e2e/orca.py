@@ -407,9 +407,6 @@ def review_with_the_mouse(desktop, executable, folder, log):
     (Orca 43 logs "Object at", 48 "Object in" the window, with the name.)
     Orca's log is written out in blocks: the pointer goes on moving inside
     the button, a pixel at a time, until the block that names it is out."""
-    unserved = pointer_motion_served(desktop)
-    if unserved:
-        raise Skipped(unserved)
     places = scaled.places_at_scale_1(desktop, executable)
     # Mouse review on, from Orca's start, in its settings.
     orca = start_orca(desktop, folder, log, mouse_review=True)
@@ -443,22 +440,27 @@ def test():
     screen = (1920, 1080) if arguments.mode == "mouse-review" else (1024, 768)
     try:
         own_process_namespace()
-        with tempfile.TemporaryDirectory(prefix="orvelkan-orca-") as folder, \
-                harness.Desktop(arguments.artifacts, f"orca-{arguments.mode}", screen) as desktop:
-            log = Path(arguments.artifacts) / f"orca-{arguments.mode}-debug.log"
-            if arguments.mode == "mouse-review":
-                review_with_the_mouse(desktop, arguments.program, Path(folder), log)
-                return
-            orca = start_orca(desktop, Path(folder), log)
-            program = desktop.start(arguments.program, "de_DE.UTF-8")
-            harness.run_cases(cases(log), Context(program))
-            end_orca(orca)
-            expect_said_once(log, "ist kein gültiger Integerwert")
-            print("ok   Orca said the error box's text once")
-            expect_results_said_once(log)
-            print("ok   Orca said the results once, none with the error box")
     except Skipped as reason:
         print(f"skipped: {reason}")
+        return
+    with tempfile.TemporaryDirectory(prefix="orvelkan-orca-") as folder, \
+            harness.Desktop(arguments.artifacts, f"orca-{arguments.mode}", screen) as desktop:
+        log = Path(arguments.artifacts) / f"orca-{arguments.mode}-debug.log"
+        if arguments.mode == "mouse-review":
+            unserved = pointer_motion_served(desktop)
+            if unserved:
+                print(f"skipped: {unserved}")
+                return
+            review_with_the_mouse(desktop, arguments.program, Path(folder), log)
+            return
+        orca = start_orca(desktop, Path(folder), log)
+        program = desktop.start(arguments.program, "de_DE.UTF-8")
+        harness.run_cases(cases(log), Context(program))
+        end_orca(orca)
+        expect_said_once(log, "ist kein gültiger Integerwert")
+        print("ok   Orca said the error box's text once")
+        expect_results_said_once(log)
+        print("ok   Orca said the results once, none with the error box")
 
 
 if __name__ == "__main__":
