@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "uOrvelkan.h"
 
+#include "announcement.h"
 #include "application.h"
 #include "dialogs.h"
 #include "rectangle.h"
@@ -35,6 +36,13 @@ void TForm1::BtnBerechnenClick(QObject*) {
     ui.EdtFlaeche->ShowFromStart(QString::fromStdString(results.area));
     ui.EdtUmfang->ShowFromStart(QString::fromStdString(results.perimeter));
     ui.EdtDiagonale->ShowFromStart(QString::fromStdString(results.diagonal));
+    // A screen reader's user hears the results at once, each as the window shows it.
+    const auto said = [](const QLabel* label, const TEdit* field, const QLabel* unit) {
+        return label->text() + u' ' + field->text() + u' ' + unit->text();
+    };
+    Announce(this, said(ui.LblUmfang, ui.EdtUmfang, ui.LblUmfangCm) + QStringLiteral(", ") +
+                       said(ui.LblFlaeche, ui.EdtFlaeche, ui.LblFlaecheCm2) + QStringLiteral(", ") +
+                       said(ui.LblDiagonale, ui.EdtDiagonale, ui.LblDiagonaleCm));
 }
 
 void TForm1::BtnAbbruchClick(QObject*) {

@@ -32,6 +32,11 @@ int Argument(const QDBusMessage& message, int index) {
 constexpr uint kScreenCoordinates = 0;
 constexpr uint kWindowCoordinates = 1;
 
+// Qt 6.4's bridge answers an object's extents in window coordinates with the
+// right corner but its width and height grown by the window's place on the
+// screen (fixed in Qt 6.8): there the guard answers at a ratio of 1 too.
+constexpr bool kBridgeGrowsWindowExtents = QT_VERSION < QT_VERSION_CHECK(6, 8, 0);
+
 // Qt's bridge gives and takes coordinates in Qt's scaled pixels. On X11 a
 // screen reader, a magnifier or a tool that clicks an object's middle reads
 // them as the X server's, the screen's pixels; this converts between the two
@@ -40,13 +45,13 @@ constexpr uint kWindowCoordinates = 1;
 // clients expect the surface's own, as Qt gives them.
 class ScreenPixels {
 public:
-    // Nothing where Qt's coordinates are the screen's already: away from
-    // X11, and at a ratio of 1.
+    // Nothing where Qt's coordinates are the screen's already and its bridge
+    // answers them rightly: away from X11, and at a ratio of 1 from Qt 6.8 on.
     static std::optional<ScreenPixels> Of(QAccessibleInterface* target) {
         QWindow* window = nullptr;
         for (QAccessibleInterface* up = target; up && !window; up = up->parent())
             window = up->window();
-        if (!window || window->devicePixelRatio() == 1.0)
+        if (!window || (window->devicePixelRatio() == 1.0 && !kBridgeGrowsWindowExtents))
             return std::nullopt;
         const std::optional<QPoint> drawnAt = X11ScreenPosition(window);
         if (!drawnAt)
@@ -65,11 +70,17 @@ public:
                      y(scaled.y() + scaled.height()) - top);
     }
 
-    // The scaled pixel that holds the middle of the screen's pixel.
+    // The scaled pixel drawn over the screen's pixel, its edges rounded as
+    // ToScreen rounds them, so that a point in a box given out is in the box.
     QPoint FromScreen(const QPoint& screen) const {
         const auto at = [&](int pixel, int drawnAt, int origin) {
-            const double scaled = std::floor((double(pixel) - drawnAt + 0.5) / ratio_) + origin;
-            return int(std::clamp(scaled, double(INT_MIN / 2), double(INT_MAX / 2)));
+            const double from = double(pixel) - drawnAt;
+            double scaled = std::floor((from + 0.5) / ratio_);
+            if (std::round(scaled * ratio_) > from)
+                scaled -= 1;
+            else if (std::round((scaled + 1) * ratio_) <= from)
+                scaled += 1;
+            return int(std::clamp(scaled + origin, double(INT_MIN / 2), double(INT_MAX / 2)));
         };
         return QPoint(at(screen.x(), drawnAt_.x(), origin_.x()),
                       at(screen.y(), drawnAt_.y(), origin_.y()));
@@ -98,6 +109,44 @@ QAccessibleInterface* WindowOf(QAccessibleInterface* target) {
             return up;
     }
     return nullptr;
+}
+
+// AT-SPI's states a one-line field can be in, by their numbers on the bus.
+enum AtSpiState : uint {
+    kActive = 1,
+    kEditable = 7,
+    kEnabled = 8,
+    kFocusable = 11,
+    kFocused = 12,
+    kSelected = 23,
+    kSensitive = 24,
+    kShowing = 25,
+    kSingleLine = 26,
+    kVisible = 30,
+    kReadOnly = 43,
+};
+
+// A one-line field's states, as Qt's bridge gives them, and SINGLE_LINE, which
+// it gives no object (Qt 6.4 to 6.11); GTK's entries have it, and a screen
+// reader tells a one-line entry by it.
+QList<uint> SingleLineStates(const QAccessible::State& state) {
+    const std::pair<bool, AtSpiState> states[] = {
+        {bool(state.active), kActive},
+        {bool(state.editable), kEditable},
+        {!state.disabled, kEnabled},
+        {!state.disabled, kSensitive},
+        {bool(state.focusable), kFocusable},
+        {bool(state.focused), kFocused},
+        {bool(state.selected), kSelected},
+        {!state.invisible && !state.offscreen, kShowing},
+        {!state.invisible && !state.offscreen, kVisible},
+        {bool(state.readOnly), kReadOnly},
+        {true, kSingleLine},
+    };
+    quint64 set = 0;
+    for (const auto& [holds, bit] : states)
+        set |= quint64(holds) << bit;
+    return {uint(set & 0xFFFFFFFF), uint(set >> 32)};
 }
 
 // The offsets a Text or EditableText call takes. A position is one of the
@@ -198,6 +247,12 @@ public:
         QAccessibleInterface* target = Target(message);
         if (!target)
             return bridge_->handleMessage(message, bus);
+        if (message.interface() == QLatin1String("org.a11y.atspi.Accessible") &&
+            message.member() == QLatin1String("GetState") &&
+            target->role() == QAccessible::EditableText && target->editableTextInterface() &&
+            !target->state().multiLine)
+            return bus.send(
+                message.createReply(QVariant::fromValue(SingleLineStates(target->state()))));
         if (target->textInterface() &&
             (message.interface() == QLatin1String("org.a11y.atspi.Text") ||
              message.interface() == QLatin1String("org.a11y.atspi.EditableText"))) {

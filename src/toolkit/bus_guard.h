@@ -13,7 +13,8 @@
 // ScreenPixels in bus_guard.cpp). Each of those faults is still in Qt 6.8.2 and
 // 6.11.2 as in 6.4.2: with the guard off, e2e.screen_reader waits for ever on
 // GetRangeExtents(INT_MIN, INT_MAX) and finds the edits of read-only fields
-// answered as done, on each of them.
+// answered as done, on each of them. It also gives a one-line field the state
+// SINGLE_LINE, which the bridge gives no object.
 //
 // What the guard relies on in Qt's bridge, each checked on Qt 6.4.2, 6.8.2 and
 // 6.11.2; when one changes, e2e.screen_reader fails (its edits of read-only

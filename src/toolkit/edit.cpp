@@ -268,7 +268,7 @@ void TEdit::Changed(int oldCursor, int oldAnchor, bool textChanged) {
     const int cursor = control_.cursor(), anchor = control_.anchor();
     if (!textChanged && cursor == oldCursor && anchor == oldAnchor)
         return;
-    if (QAccessible::isActive()) {
+    if (QAccessible::isActive() && !newsHeld_) {
         // As QLineEdit: the caret after every text change; the selection
         // when there was or is one, never an empty one after a plain move.
         if (textChanged || cursor != oldCursor)
@@ -281,6 +281,13 @@ void TEdit::Changed(int oldCursor, int oldAnchor, bool textChanged) {
     RestartBlinking();
     updateMicroFocus();
     update();
+}
+
+void TEdit::TellSelection() {
+    if (!QAccessible::isActive())
+        return;
+    Notify(QAccessibleTextCursorEvent(this, control_.cursor()));
+    Notify(QAccessibleTextSelectionEvent(this, control_.selectionStart(), control_.selectionEnd()));
 }
 
 void TEdit::CommitPreedit() {
@@ -388,8 +395,10 @@ QRect TEdit::CharacterRect(int position) const {
     const qreal x = line.cursorToX(control_.ToLayout(position));
     const int next = control_.NextCharacter(position);
     const qreal after = next > position ? line.cursorToX(control_.ToLayout(next)) : x + 1;
+    // Both edges rounded from the layout, so that neighbouring boxes tile.
     const int left = TextOrigin().x() + qRound(std::min(x, after));
-    return QRect(left, contents.y(), std::max(1, qRound(std::abs(after - x))), contents.height());
+    const int right = TextOrigin().x() + qRound(std::max(x, after));
+    return QRect(left, contents.y(), std::max(1, right - left), contents.height());
 }
 
 int TEdit::PositionAt(QPoint point) const {
@@ -828,8 +837,15 @@ void TEdit::focusInEvent(QFocusEvent* event) {
     const Qt::FocusReason reason = event->reason();
     if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
          reason == Qt::ShortcutFocusReason) &&
-        !hasSelectedText())
+        !hasSelectedText()) {
+        // Qt tells a screen reader of the focus once this event is delivered;
+        // a caret move told before it is taken for the focus arriving, and the
+        // field is read without its label (Orca): the selection's news follow.
+        newsHeld_ = true;
         selectAll();
+        newsHeld_ = false;
+        QMetaObject::invokeMethod(this, &TEdit::TellSelection, Qt::QueuedConnection);
+    }
     RestartBlinking();
     update();
     QWidget::focusInEvent(event);

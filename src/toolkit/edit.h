@@ -105,6 +105,8 @@ private:
     void Move(int position, bool select);
     void Changed(int oldCursor, int oldAnchor, bool textChanged);
     void Restored(const TEditControl::Restored& undone, int oldCursor, int oldAnchor);
+    // Tells a screen reader where the caret and the selection are.
+    void TellSelection();
     void DeleteSelection();
     void CommitPreedit();
     void CancelPreedit();
@@ -136,6 +138,8 @@ private:
     // Laid out on demand, in const queries too.
     mutable TEditControl control_;
     bool readOnly_ = false;
+    // While set, Changed() tells no screen reader.
+    bool newsHeld_ = false;
     int scroll_ = 0; // the laid-out stretch's x at the left of the contents
     QMargins textMargins_;
 

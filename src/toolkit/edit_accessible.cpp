@@ -104,8 +104,16 @@ int TEditAccessible::offsetAtPoint(const QPoint& point) const {
     const auto local = [](int global, int origin) {
         return int(std::clamp<qint64>(qint64(global) - origin, INT_MIN / 2, INT_MAX / 2));
     };
-    return Clamped(
-        Edit()->PositionAt(QPoint(local(point.x(), origin.x()), local(point.y(), origin.y()))));
+    const QPoint at(local(point.x(), origin.x()), local(point.y(), origin.y()));
+    // The character whose box holds the point: the one after the nearest
+    // caret position, or the one before it; beyond the text, its nearest end.
+    const int nearest = Clamped(Edit()->PositionAt(at));
+    for (const int character : {nearest, Edit()->Control().PreviousCharacter(nearest)}) {
+        const QRect box = Edit()->CharacterRect(character);
+        if (character < characterCount() && box.left() <= at.x() && at.x() <= box.right())
+            return character;
+    }
+    return nearest;
 }
 
 void TEditAccessible::scrollToSubstring(int, int end) {

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
-"""What a screen reader gets through AT-SPI: every field named by its label and
-described by its unit, the buttons by their captions, and the error and
-about boxes as alerts with their texts."""
+"""What a screen reader gets through AT-SPI: every field named by its label,
+described by its unit and in the states of a one-line entry, the buttons by
+their captions, every relation answered by its target, and the error and about
+boxes as alerts with their texts."""
 
 from dataclasses import dataclass
 
@@ -24,6 +25,11 @@ class Control:
         harness.expect_equal(found, (self.role, self.description, self.read_only, True),
                              f"{self.name}: role, description, read-only and focusable")
         if self.role == "text":
+            # A one-line entry, as GTK's entries say, editable or read-only.
+            harness.expect_equal(
+                harness.states(control) - {"focused"},
+                {"enabled", "sensitive", "focusable", "showing", "visible", "single line",
+                 "read only" if self.read_only else "editable"}, f"{self.name}: its states")
             # The name comes from the label whose buddy the field is.
             labels = harness.relation_targets(control, "RELATION_LABELLED_BY")
             harness.expect_equal(self.name in labels, True, f"{self.name} labelled by {labels}")
@@ -40,6 +46,44 @@ class Heading:
         labels = [child.name for child in harness.descendants(context.program.form)
                   if harness.role(child) == "label"]
         harness.expect_equal(labels[0], harness.CAPTION, f"{self.name} among labels {labels}")
+
+
+# Each relation and the one its target must answer it with.
+RECIPROCAL = {"RELATION_LABEL_FOR": "RELATION_LABELLED_BY",
+              "RELATION_CONTROLLER_FOR": "RELATION_CONTROLLED_BY",
+              "RELATION_DESCRIPTION_FOR": "RELATION_DESCRIBED_BY",
+              "RELATION_FLOWS_TO": "RELATION_FLOWS_FROM",
+              "RELATION_EMBEDS": "RELATION_EMBEDDED_BY",
+              "RELATION_NODE_PARENT_OF": "RELATION_NODE_CHILD_OF"}
+RECIPROCAL.update({answer: relation for relation, answer in RECIPROCAL.items()})
+
+
+@dataclass
+class Reciprocal:
+    """Every relation of every object in the window is answered by its
+    target (a button controls the window it is bound to, and the window
+    names it as its controller), as accerciser's validator checks."""
+
+    name: str
+
+    def run(self, context):
+        atspi = harness._atspi()
+        types = {getattr(atspi, name): name for name in RECIPROCAL}
+        form = context.program.form
+        missing = []
+        for source in [form] + list(harness.descendants(form)):
+            for entry in source.getRelationSet():
+                relation = types.get(entry.getRelationType())
+                if relation is None:
+                    continue
+                answer = getattr(atspi, RECIPROCAL[relation])
+                for target in (entry.getTarget(i) for i in range(entry.getNTargets())):
+                    if not any(back.getRelationType() == answer
+                               and any(back.getTarget(i) == source
+                                       for i in range(back.getNTargets()))
+                               for back in target.getRelationSet()):
+                        missing.append(f"{source.name!r} {relation} {target.name!r}")
+        harness.expect_equal(missing, [], f"{self.name}: relations without their reciprocal")
 
 
 @dataclass
@@ -69,6 +113,7 @@ CASES = [
       for field in harness.FIELDS),
     *(Control(button, "push button") for button in harness.BUTTONS),
     Heading("the heading"),
+    Reciprocal("every relation answered"),
     # The focus starts in side a, which is empty.
     Alert("the error box", ("alt+b",), "orvelkan", "'' ist kein gültiger Integerwert."),
     Alert("the about box", harness.TO_INFORMATION + ("space",), harness.ABOUT_CAPTION,

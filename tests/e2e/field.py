@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
 """The fields as a screen reader and an X11 user meet them: the events a
 screen reader listens for while the user types, pastes, selects, undoes and
-clears, and the results announced when the calculation writes them; X11's primary
-selection filled by keyboard and mouse selections and pasted by
-Ctrl+Shift+Insert; the platform's Ctrl+K, which copies what it deletes, and Ctrl+U."""
+clears, the results announced when the calculation writes them and the focus
+told first when Tab reaches one; X11's primary selection filled by keyboard
+and mouse selections and pasted by Ctrl+Shift+Insert; the platform's Ctrl+K,
+which copies what it deletes, and Ctrl+U."""
 
 from dataclasses import dataclass
 
@@ -14,6 +15,7 @@ import harness
 CARET = "object:text-caret-moved"
 CHANGED = "object:text-changed"
 SELECTION = "object:text-selection-changed"
+FOCUSED = "object:state-changed:focused"
 
 
 class Listener:
@@ -24,7 +26,7 @@ class Listener:
         self.program = program
         self.heard = []
         self.atspi = harness._atspi()
-        for kind in (CARET, CHANGED, SELECTION):
+        for kind in (CARET, CHANGED, SELECTION, FOCUSED):
             self.atspi.Registry.registerEventListener(self._record, kind)
 
     def _record(self, event):
@@ -79,6 +81,30 @@ class Heard:
         heard = listener.kinds(self.field)
         unwanted = [kind for kind in heard if kind.startswith(self.silent)] if self.silent else []
         harness.expect_equal(unwanted, [], f"{self.name}: no {self.silent}")
+
+
+@dataclass
+class FocusFirst:
+    """Tabs from the result before it to `field`, whose text Berechnen wrote with
+    the caret at its start: the field says it has the focus before the caret
+    and the selection that Tab's select-all moves, or a screen reader takes
+    the caret's move for the focus and reads the field without its label."""
+
+    name: str
+    field: str
+
+    def run(self, context):
+        program, listener = context.program, context.listener
+        before = harness.FOCUS_ORDER[harness.FOCUS_ORDER.index(self.field) - 1]
+        program.press(before)
+        harness.wait_for_value(program.focus, before, f"{self.name}: the focus in {before}")
+        listener.clear()
+        context.desktop.key("Tab")
+        listener.wait_for(FOCUSED, self.field, self.name, detail1=1)
+        listener.wait_for(SELECTION, self.field, self.name)
+        heard = [kind for kind in listener.kinds(self.field)
+                 if kind.startswith((FOCUSED, CARET, SELECTION))]
+        harness.expect_equal(heard[0], FOCUSED, f"{self.name}: the first news in {heard}")
 
 
 @dataclass
@@ -205,6 +231,7 @@ CASES = [
     Heard("clearing", A, keys("alt+a"), ((CHANGED + ":delete", 0, "12 56"), (CARET, 0, None))),
     Heard(f"results written by {harness.BERECHNEN}", harness.FLAECHE, calculate,
           ((CHANGED + ":insert", 0, "12"), (CARET, 0, None))),
+    FocusFirst("a result reached by Tab after Berechnen", harness.FLAECHE),
 ]
 
 

@@ -8,8 +8,9 @@ whole pixels of its own, which at a scale of 1.5 are too coarse for that.
 Over AT-SPI every control is where it is drawn, in the screen's pixels: the
 window's extents are its client area as the X server has it, each control's
 are its place at scale 1 times the ratio, the object at the drawn middle of
-each control is that control, and the offset at the drawn middle of each
-character of a field is that character's."""
+each control is that control, in window coordinates too, the offset at the
+drawn middle of each character of a field, and at the edges of its box, is
+that character's, and the characters' boxes tile."""
 
 from dataclasses import dataclass
 
@@ -116,10 +117,6 @@ class WhereDrawn:
             found = form.getAccessibleAtPoint(*middle(edges), atspi().DESKTOP_COORDS)
             harness.expect_equal(found.name if found else None, name,
                                  f"the object at the drawn middle of {name}")
-            if self.ratio == 1:
-                # Unscaled, every answer is Qt's own, and Qt 6.4 gives window
-                # extents with their far edges left in screen coordinates.
-                continue
             # The same from the window's top-left, as Orca 48 and later ask.
             x, y = middle(edges)
             in_window = program.controls[name].queryComponent().getExtents(
@@ -134,12 +131,21 @@ class WhereDrawn:
         desktop.type(DIGITS)
         harness.wait_for_value(lambda: program.text(harness.SEITE_A), DIGITS, "the digits in side a")
         text = program.controls[harness.SEITE_A].queryText()
+        right = None
         for offset, place in enumerate(self.places.characters):
             edges = drawn(place, geometry, self.ratio)
-            expect_within_a_pixel(tuple(text.getCharacterExtents(offset, atspi().DESKTOP_COORDS)),
-                                  edges, f"character {offset} of side a")
+            box = tuple(text.getCharacterExtents(offset, atspi().DESKTOP_COORDS))
+            expect_within_a_pixel(box, edges, f"character {offset} of side a")
             harness.expect_equal(text.getOffsetAtPoint(*middle(edges), atspi().DESKTOP_COORDS),
                                  offset, f"the offset at the drawn middle of character {offset}")
+            # The box holds the character's offset to its edges, and the boxes tile.
+            y = box[1] + box[3] // 2
+            harness.expect_equal([text.getOffsetAtPoint(x, y, atspi().DESKTOP_COORDS)
+                                  for x in (box[0], box[0] + box[2] - 1)], [offset] * 2,
+                                 f"the offsets at the edges of character {offset}'s box {box}")
+            if right is not None:
+                harness.expect_equal(box[0], right, f"where character {offset}'s box starts")
+            right = box[0] + box[2]
         desktop.key("ctrl+a", "BackSpace")
         harness.wait_for_value(lambda: program.text(harness.SEITE_A), "", "side a emptied")
 

@@ -308,6 +308,32 @@ private slots:
         QCOMPARE(ours->characterCount(), 2);
     }
 
+    // Each character's box holds the points that give its offset, from its
+    // left edge to its right, and the boxes tile the text: none overlaps the
+    // next, no pixel lies between them.
+    void characterBoxesTileAndHoldTheirOffsets_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("digits and a decimal comma") << QStringLiteral("12,5 cm²");
+        QTest::newRow("wide and narrow letters") << QStringLiteral("Wil mW.i");
+        QTest::newRow("combining mark and emoji") << QStringLiteral("e\u0301x\U0001F600y");
+    }
+    void characterBoxesTileAndHoldTheirOffsets() {
+        QFETCH(QString, text);
+        edit->setText(text);
+        edit->setCursorPosition(0);
+        QAccessibleTextInterface* ours = Text(edit);
+        int previousRight = INT_MIN;
+        for (int offset = 0; offset < text.size(); offset = edit->Control().NextCharacter(offset)) {
+            const QRect box = ours->characterRect(offset);
+            QVERIFY2(!box.isEmpty(), qPrintable(QStringLiteral("offset %1").arg(offset)));
+            if (previousRight != INT_MIN)
+                QCOMPARE(box.left(), previousRight + 1);
+            previousRight = box.right();
+            for (const int x : {box.left(), box.center().x(), box.right()})
+                QCOMPARE(ours->offsetAtPoint(QPoint(x, box.center().y())), offset);
+        }
+    }
+
     // Edits with any numbers change only the text between the nearest ends.
     void editsAtNumbersOutsideTheText_data() {
         QTest::addColumn<int>("start");
