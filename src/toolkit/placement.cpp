@@ -13,14 +13,13 @@
 
 namespace {
 
-// The place for the top-left corner of a frame of `frameSize` that centres it
-// on the window's screen, or the screen's corner when the frame is larger.
-QPointF CentredFramePosition(const QWidget* window, const QSizeF& frameSize) {
-    const QRectF screenArea = window->screen()->geometry();
-    return {std::max(screenArea.left() + (screenArea.width() - frameSize.width()) / 2,
-                     screenArea.left()),
-            std::max(screenArea.top() + (screenArea.height() - frameSize.height()) / 2,
-                     screenArea.top())};
+// The top-left corner of a frame of `frameSize` centred in `screenArea`, or
+// the area's own corner where the frame is larger, so that its caption bar
+// stays on the screen.
+QPoint CentredCorner(const QRect& screenArea, const QSize& frameSize) {
+    return screenArea.topLeft() +
+           QPoint(std::max((screenArea.width() - frameSize.width()) / 2, 0),
+                  std::max((screenArea.height() - frameSize.height()) / 2, 0));
 }
 
 // The frame the X11 window manager has put around the window, as it announces
@@ -85,14 +84,8 @@ bool CentreInAnnouncedFrame(QWidget* window) {
     const std::optional<NativeGeometry> native = frame ? NativeGeometryOf(window) : std::nullopt;
     if (!native)
         return false;
-    const QSize frameSize = native->client.grownBy(*frame);
-    const QRect& screenArea = native->screen;
-    const QPoint topLeft(std::max(screenArea.left() + (screenArea.width() - frameSize.width()) / 2,
-                                  screenArea.left()) +
-                             frame->left(),
-                         std::max(screenArea.top() + (screenArea.height() - frameSize.height()) / 2,
-                                  screenArea.top()) +
-                             frame->top());
+    const QPoint topLeft = CentredCorner(native->screen, native->client.grownBy(*frame)) +
+                           QPoint(frame->left(), frame->top());
     // Qt places a window at whole pixels of its own, 1.5 of the screen's apart at a scale of
     // 1.5, too coarse to centre to a pixel: it is told the place it rounds to, and the X server
     // the exact one, after it.
@@ -135,7 +128,7 @@ void CentreOnScreen(QWidget* window) {
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) || !window->screen())
         return;
     if (!CentreInAnnouncedFrame(window)) {
-        window->move(CentredFramePosition(window, window->frameGeometry().size()).toPoint());
+        window->move(CentredCorner(window->screen()->geometry(), window->frameGeometry().size()));
         new CentreWhenFramed(window);
     }
 }

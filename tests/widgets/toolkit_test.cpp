@@ -442,6 +442,37 @@ private slots:
         QVERIFY2(OffCentre(form.geometry()).size() > 0, "the form must not be centred");
     }
 
+    // A window wider or taller than the screen keeps its frame's top-left
+    // corner, and so its caption bar, on the screen, and stays centred the
+    // other way.
+    void windowLargerThanTheScreenStartsAtItsTopLeft_data() {
+        QTest::addColumn<bool>("wider");
+        QTest::addColumn<bool>("taller");
+        QTest::newRow("wider") << true << false;
+        QTest::newRow("taller") << false << true;
+        QTest::newRow("wider and taller") << true << true;
+    }
+
+    void windowLargerThanTheScreenStartsAtItsTopLeft() {
+        QFETCH(bool, wider);
+        QFETCH(bool, taller);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        SampleForm form;
+        form.resize(wider ? screen.width() + 200 : 310, taller ? screen.height() + 200 : 391);
+        form.Loaded();
+        form.show();
+        const QRect frame = form.frameGeometry();
+        const QPoint offCentre = frame.center() - screen.center();
+        if (wider)
+            QCOMPARE(frame.left(), screen.left());
+        else
+            QVERIFY2(std::abs(offCentre.x()) <= 1, qPrintable(QString::number(frame.left())));
+        if (taller)
+            QCOMPARE(frame.top(), screen.top());
+        else
+            QVERIFY2(std::abs(offCentre.y()) <= 1, qPrintable(QString::number(frame.top())));
+    }
+
     // The desktop's sans font sets the boxes' text, never a typewriter face.
     void boxTextIsInAProportionalFont() {
         const SeenBox box =
