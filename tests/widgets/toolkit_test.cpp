@@ -473,6 +473,55 @@ private slots:
             QVERIFY2(std::abs(offCentre.y()) <= 1, qPrintable(QString::number(frame.top())));
     }
 
+    // With two screens the window opens centred on the primary one, though
+    // the place its description stores lies on the other.
+    void windowOpensOnThePrimaryScreen() {
+        if (QGuiApplication::screens().size() < 2)
+            QSKIP("needs two screens, as widget.toolkit_two_screens gives");
+        SampleForm form;
+        form.move(270, 210);
+        QVERIFY(!QGuiApplication::primaryScreen()->geometry().contains(form.pos()));
+        form.Loaded();
+        form.show();
+        QVERIFY2(OffCentre(form.frameGeometry()).isEmpty(),
+                 qPrintable(OffCentre(form.frameGeometry())));
+    }
+
+    // A box opens centred on the screen that holds the most of its window,
+    // where the user works.
+    void boxOpensOnTheScreenOfItsWindow_data() {
+        QTest::addColumn<QPoint>("windowAt");
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("on the primary") << QPoint(2500, 300) << QStringLiteral("Primary");
+        QTest::newRow("on the other") << QPoint(100, 300) << QStringLiteral("Secondary");
+        QTest::newRow("mostly on the primary") << QPoint(1800, 300) << QStringLiteral("Primary");
+        QTest::newRow("mostly on the other") << QPoint(1700, 300) << QStringLiteral("Secondary");
+    }
+
+    void boxOpensOnTheScreenOfItsWindow() {
+        if (QGuiApplication::screens().size() < 2)
+            QSKIP("needs two screens, as widget.toolkit_two_screens gives");
+        QFETCH(QPoint, windowAt);
+        QFETCH(QString, screen);
+        SampleForm form;
+        form.Loaded();
+        form.show();
+        form.move(windowAt);
+        const SeenBox box = ReadAndDismissBox(
+            [&] { ShowErrorBox(&form, QStringLiteral("Titel"), QStringLiteral("Meldung")); });
+        QVERIFY(box.seen);
+        const auto screens = QGuiApplication::screens();
+        const auto holding = std::find_if(screens.begin(), screens.end(),
+                                          [&](QScreen* each) { return each->name() == screen; });
+        QVERIFY(holding != screens.end());
+        const QPoint offCentre = box.geometry.center() - (*holding)->geometry().center();
+        QVERIFY2(offCentre.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1 px right and %2 px down of the middle of %3")
+                                .arg(offCentre.x())
+                                .arg(offCentre.y())
+                                .arg(screen)));
+    }
+
     // The desktop's sans font sets the boxes' text, never a typewriter face.
     void boxTextIsInAProportionalFont() {
         const SeenBox box =
