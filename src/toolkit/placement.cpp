@@ -10,10 +10,19 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <map>
 #include <optional>
+#include <thread>
 
 namespace {
+
+// How long a window waits, before it is first shown, for the window manager
+// to tell the frame it will get, where it says it tells it: a round trip
+// through the window manager, a millisecond or two. Where no answer came by
+// then, the frame of the last window of the same kind stands in.
+constexpr std::chrono::milliseconds kFrameAnswerWait(250);
 
 // The top-left corner of a frame of `frameSize` centred in `screenArea`, or
 // the area's own corner where the frame is larger, so that its caption bar
@@ -24,9 +33,9 @@ QPoint CentredCorner(const QRect& screenArea, const QSize& frameSize) {
                   std::max((screenArea.height() - frameSize.height()) / 2, 0));
 }
 
-// The frame the X11 window manager has put around the window, as it announces
-// it in _NET_FRAME_EXTENTS, in the screen's pixels; none before it has framed
-// the window.
+// The frame the X11 window manager has put around the window, or will put
+// (after _NET_REQUEST_FRAME_EXTENTS), as it announces it in
+// _NET_FRAME_EXTENTS, in the screen's pixels.
 std::optional<QMargins> AnnouncedFrame(xcb_connection_t* connection, xcb_window_t window) {
     xcb_get_property_reply_t* property = xcb_get_property_reply(
         connection,
@@ -44,6 +53,61 @@ std::optional<QMargins> AnnouncedFrame(xcb_connection_t* connection, xcb_window_
 
 xcb_window_t Root(xcb_connection_t* connection) {
     return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+bool WindowManagerSupports(xcb_connection_t* connection, xcb_atom_t feature) {
+    xcb_get_property_reply_t* property =
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, Root(connection),
+                                                X11Atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 1024),
+                               nullptr);
+    bool supported = false;
+    if (property) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(property));
+        const int count = xcb_get_property_value_length(property) / int(sizeof(xcb_atom_t));
+        supported = std::find(atoms, atoms + count, feature) != atoms + count;
+    }
+    std::free(property);
+    return supported;
+}
+
+// The frame the window manager will put around the window, asked of it
+// before the window is mapped, so that the window is mapped where it stays.
+std::optional<QMargins> RequestedFrame(xcb_connection_t* connection, xcb_window_t window) {
+    const xcb_atom_t request = X11Atom("_NET_REQUEST_FRAME_EXTENTS");
+    if (request == XCB_ATOM_NONE || !WindowManagerSupports(connection, request))
+        return std::nullopt;
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = request;
+    xcb_send_event(connection, 0, Root(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+    // The answer is a property, read without taking Qt's events from it.
+    const auto deadline = std::chrono::steady_clock::now() + kFrameAnswerWait;
+    for (;;) {
+        if (std::optional<QMargins> frame = AnnouncedFrame(connection, window))
+            return frame;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+// The frame the window manager gave the last window of each kind (a main
+// window, a box) when it was framed.
+std::map<Qt::WindowType, QMargins>& LastFrames() {
+    static std::map<Qt::WindowType, QMargins> frames;
+    return frames;
+}
+
+std::optional<QMargins> LastFrame(const QWidget* window) {
+    const auto& frames = LastFrames();
+    const auto found = frames.find(window->windowType());
+    return found != frames.end() ? std::optional(found->second) : std::nullopt;
 }
 
 // A screen's area in the X server's pixels. Qt keeps a screen's corner in
@@ -107,9 +171,9 @@ void PlaceClient(xcb_connection_t* connection, QWidget* window, const QScreen* s
 }
 
 // Once the window manager has framed and mapped the window, centres it once
-// more where the frame or the place is not the one it was given before; Qt
-// tells of the frame by no event of its own, so each event to the window
-// until then is a chance to look.
+// more where the frame or the place is not the one it was given before it was
+// mapped; Qt tells of the frame by no event of its own, so each event to the
+// window until then is a chance to look.
 class CentreWhenFramed : public QObject {
 public:
     CentreWhenFramed(QWidget* window, QScreen* screen)
@@ -136,6 +200,7 @@ private:
         const std::optional<QMargins> frame = AnnouncedFrame(connection, window_->winId());
         if (!frame)
             return false;
+        LastFrames()[window_->windowType()] = *frame;
         const QPoint client = CentredClient(connection, window_, screen_, *frame);
         if (X11ScreenPosition(window_->windowHandle()) != client)
             PlaceClient(connection, window_, screen_, client);
@@ -178,7 +243,17 @@ void CentreOnScreen(QWidget* window) {
         window->move(CentredCorner(screen->geometry(), window->frameGeometry().size()));
         return;
     }
-    const std::optional<QMargins> frame = AnnouncedFrame(connection, window->winId());
+    // A window of a fixed size keeps it: Qt asks the window manager for sizes
+    // in steps of its scale (2 pixels at a scale of 1.5) from a base of none,
+    // which an odd width is not, and the window manager would make the window
+    // a pixel narrower once it is mapped.
+    if (window->minimumSize() == window->maximumSize())
+        window->setBaseSize(window->size());
+    std::optional<QMargins> frame = AnnouncedFrame(connection, window->winId());
+    if (!frame)
+        frame = RequestedFrame(connection, window->winId());
+    if (!frame)
+        frame = LastFrame(window);
     PlaceClient(connection, window, screen,
                 CentredClient(connection, window, screen, frame.value_or(QMargins())));
     new CentreWhenFramed(window, screen);
