@@ -71,12 +71,14 @@ bool WindowManagerSupports(xcb_connection_t* connection, xcb_atom_t feature) {
     return supported;
 }
 
-// The frame the window manager will put around the window, asked of it
-// before the window is mapped, so that the window is mapped where it stays.
-std::optional<QMargins> RequestedFrame(xcb_connection_t* connection, xcb_window_t window) {
+// Asks the window manager for the frame it will put around the window before
+// the window is mapped, so that the window is mapped where it stays; whether
+// the window manager says it answers. The question is sent first, so that the
+// window manager works on it while the program asks the X server the rest.
+bool AskForFrame(xcb_connection_t* connection, xcb_window_t window) {
     const xcb_atom_t request = X11Atom("_NET_REQUEST_FRAME_EXTENTS");
-    if (request == XCB_ATOM_NONE || !WindowManagerSupports(connection, request))
-        return std::nullopt;
+    if (request == XCB_ATOM_NONE)
+        return false;
     xcb_client_message_event_t message = {};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -86,12 +88,18 @@ std::optional<QMargins> RequestedFrame(xcb_connection_t* connection, xcb_window_
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
-    // The answer is a property, read without taking Qt's events from it.
+    return WindowManagerSupports(connection, request);
+}
+
+// The frame announced for the window, waited for a moment where it was asked
+// for. The answer is a property, read without taking Qt's events from it.
+std::optional<QMargins> AnsweredFrame(xcb_connection_t* connection, xcb_window_t window,
+                                      bool asked) {
     const auto deadline = std::chrono::steady_clock::now() + kFrameAnswerWait;
     for (;;) {
         if (std::optional<QMargins> frame = AnnouncedFrame(connection, window))
             return frame;
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (!asked || std::chrono::steady_clock::now() >= deadline)
             return std::nullopt;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -143,13 +151,10 @@ std::optional<QRect> FrameArea(xcb_connection_t* connection, QWidget* window) {
         .marginsAdded(AnnouncedFrame(connection, window->winId()).value_or(QMargins()));
 }
 
-// The client area's place that centres the window with `frame` on `screen`,
-// in the X server's pixels.
-QPoint CentredClient(xcb_connection_t* connection, const QWidget* window, const QScreen* screen,
-                     const QMargins& frame) {
-    return CentredCorner(NativeArea(connection, screen),
-                         NativeSize(window, screen).grownBy(frame)) +
-           QPoint(frame.left(), frame.top());
+// The client area's place that centres a window of the client size `client`
+// with `frame` in `screenArea`, all in the X server's pixels.
+QPoint CentredClient(const QRect& screenArea, const QSize& client, const QMargins& frame) {
+    return CentredCorner(screenArea, client.grownBy(frame)) + QPoint(frame.left(), frame.top());
 }
 
 // Puts the window's client area at `client`, in the X server's pixels, on
@@ -201,7 +206,8 @@ private:
         if (!frame)
             return false;
         LastFrames()[window_->windowType()] = *frame;
-        const QPoint client = CentredClient(connection, window_, screen_, *frame);
+        const QPoint client =
+            CentredClient(NativeArea(connection, screen_), NativeSize(window_, screen_), *frame);
         if (X11ScreenPosition(window_->windowHandle()) != client)
             PlaceClient(connection, window_, screen_, client);
         return true;
@@ -244,17 +250,17 @@ void CentreOnScreen(QWidget* window) {
         return;
     }
     // A window of a fixed size keeps it: Qt asks the window manager for sizes
-    // in steps of its scale (2 pixels at a scale of 1.5) from a base of none,
-    // which an odd width is not, and the window manager would make the window
-    // a pixel narrower once it is mapped.
+    // in steps of its scale (2 pixels at a scale of 1.5) counted from a base
+    // size of 0, and the window manager would make an odd width a pixel
+    // narrower.
     if (window->minimumSize() == window->maximumSize())
         window->setBaseSize(window->size());
-    std::optional<QMargins> frame = AnnouncedFrame(connection, window->winId());
-    if (!frame)
-        frame = RequestedFrame(connection, window->winId());
+    const bool asked = AskForFrame(connection, window->winId());
+    const QRect area = NativeArea(connection, screen);
+    std::optional<QMargins> frame = AnsweredFrame(connection, window->winId(), asked);
     if (!frame)
         frame = LastFrame(window);
     PlaceClient(connection, window, screen,
-                CentredClient(connection, window, screen, frame.value_or(QMargins())));
+                CentredClient(area, NativeSize(window, screen), frame.value_or(QMargins())));
     new CentreWhenFramed(window, screen);
 }
