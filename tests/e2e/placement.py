@@ -10,9 +10,9 @@ the X server's notices, on a connection of the test's own."""
 
 import re
 import threading
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 
-from Xlib import X, display as xdisplay
+from Xlib import X, Xatom, display as xdisplay
 
 import harness
 from harness import Close
@@ -109,52 +109,61 @@ def expect_its_fixed_size(desktop, window, what):
                          tuple(int(n) for n in smallest.groups()), f"the size of {what}")
 
 
-def expect_one_centred_place(places, client, area, what):
-    """The client's frame showed at one place only, centred on `area`
-    (left, top, width, height) to a pixel."""
+def expect_centred_places(places, client, area, what, once=True):
+    """The client's frame showed at one place only (or, unless `once`, moved
+    once at most), and the last is centred on `area` (left, top, width,
+    height) to a pixel."""
     seen = places.of(client)
-    if len(seen) != 1:
+    if not seen or len(seen) > (1 if once else 2):
         raise AssertionError(f"{what} showed at {len(seen)} places: {seen}")
-    left, top, width, height = seen[0]
+    left, top, width, height = seen[-1]
     right = left + width / 2 - (area[0] + area[2] / 2)
     down = top + height / 2 - (area[1] + area[3] / 2)
-    print(f"     {what} at {seen[0]}, {right:g} px right and {down:g} px down of the middle")
+    print(f"     {what} at {seen}, {right:g} px right and {down:g} px down of the middle")
     # Half a pixel is what an odd difference between the sizes leaves.
     if abs(right) > 1 or abs(down) > 1:
-        raise AssertionError(f"{what} at {seen[0]} is {right:g} px right and {down:g} px down "
+        raise AssertionError(f"{what} at {seen[-1]} is {right:g} px right and {down:g} px down "
                              f"of the middle of {area}")
 
 
 @dataclass
 class WindowShown:
-    """The window showed at one place, centred on the monitor `area`, with its
-    fixed size."""
+    """The window showed at one place (or, unless `once`, moved once to it),
+    centred on the monitor `area`, with its fixed size."""
 
     name: str
     area: tuple
+    once: bool = True
 
     def run(self, context):
-        expect_its_fixed_size(context.desktop, context.program.window, "the window")
-        expect_one_centred_place(context.places, context.program.window, self.area, "the window")
+        desktop, window = context.desktop, context.program.window
+        expect_its_fixed_size(desktop, window, "the window")
+        if not self.once:
+            harness.wait_until(lambda: len(context.places.of(window)) == 2, "the window to move")
+        expect_centred_places(context.places, window, self.area, "the window", self.once)
 
 
 @dataclass
 class BoxShown:
-    """Opens a box with `keys`, closes it with Escape: it showed at one place,
-    centred on the monitor `area`, with its fixed size."""
+    """Opens a box with `keys`, closes it with Escape: it showed at one place
+    (or, unless `once`, moved once), centred on the monitor `area`, with its
+    fixed size."""
 
     name: str
     keys: tuple
     area: tuple
+    once: bool = True
 
     def run(self, context):
         program = context.program
         context.desktop.key(*self.keys)
         box = program.wait_box()
         expect_its_fixed_size(context.desktop, box.window, "the box")
+        if not self.once:
+            harness.wait_until(lambda: len(context.places.of(box.window)) == 2, "the box to move")
         context.desktop.key("Escape")
         program.wait_ready()
-        expect_one_centred_place(context.places, box.window, self.area, "the box")
+        expect_centred_places(context.places, box.window, self.area, "the box", self.once)
 
 
 @dataclass
@@ -192,6 +201,33 @@ def one_monitor(area):
     ]
 
 
+def no_answer(area):
+    """A window manager that does not tell a frame before it frames a window:
+    the window and the first box are placed without it and moved once it is
+    known, every later box in the frame of the one before it."""
+    return [
+        WindowShown("the window moved once, to the centre", area, once=False),
+        BoxShown("the first error box moved once, to the centre", ERROR_BOX, area, once=False),
+        *(BoxShown(f"error box {n} shown at one place, centred", ERROR_BOX, area) for n in (2, 3)),
+        Close("Alt+S ends the program with exit code 0", "alt+s"),
+    ]
+
+
+def without_frame_answers(desktop):
+    """Takes _NET_REQUEST_FRAME_EXTENTS from what the window manager says it
+    supports, as a window manager without it would say."""
+    connection = xdisplay.Display()
+    try:
+        root = connection.screen().root
+        supported = connection.intern_atom("_NET_SUPPORTED")
+        request = connection.intern_atom("_NET_REQUEST_FRAME_EXTENTS")
+        atoms = root.get_full_property(supported, Xatom.ATOM).value
+        root.change_property(supported, Xatom.ATOM, 32, [a for a in atoms if a != request])
+        connection.sync()
+    finally:
+        connection.close()
+
+
 # Two monitors side by side, the right one primary, each 1920 x 1080 with its
 # size in millimetres.
 LEFT, RIGHT = (0, 0, 1920, 1080), (1920, 0, 1920, 1080)
@@ -212,17 +248,30 @@ def two_monitors():
     ]
 
 
-# Each run: the screen, its monitors, the program's environment, the
-# display's X resources and the cases.
+def no_change(desktop):
+    pass
+
+
+@dataclass
+class Run:
+    screen: tuple
+    cases: list
+    monitors: tuple = ()
+    environment: dict = field(default_factory=dict)  # the program's
+    resources: dict = field(default_factory=dict)  # the display's X resources
+    window_manager: object = no_change  # desktop -> None, what it changes first
+
+
 SCREEN = (0, 0, 1920, 1080)
+WIDE = (0, 0, 3840, 1080)
 RUNS = {
-    "factor-1": (SCREEN, (), {}, {}, one_monitor(SCREEN)),
-    "factor-1.5": (SCREEN, (), {"QT_SCALE_FACTOR": "1.5"}, {}, one_monitor(SCREEN)),
-    "factor-2": (SCREEN, (), {"QT_SCALE_FACTOR": "2"}, {}, one_monitor(SCREEN)),
-    "dpi-144": (SCREEN, (), {}, {"Xft.dpi": 144}, one_monitor(SCREEN)),
-    "two-monitors": ((0, 0, 3840, 1080), MONITORS, {}, {}, two_monitors()),
-    "two-monitors-factor-2": ((0, 0, 3840, 1080), MONITORS, {"QT_SCALE_FACTOR": "2"}, {},
-                              two_monitors()),
+    "factor-1": Run(SCREEN, one_monitor(SCREEN)),
+    "factor-1.5": Run(SCREEN, one_monitor(SCREEN), environment={"QT_SCALE_FACTOR": "1.5"}),
+    "factor-2": Run(SCREEN, one_monitor(SCREEN), environment={"QT_SCALE_FACTOR": "2"}),
+    "dpi-144": Run(SCREEN, one_monitor(SCREEN), resources={"Xft.dpi": 144}),
+    "no-answer": Run(SCREEN, no_answer(SCREEN), window_manager=without_frame_answers),
+    "two-monitors": Run(WIDE, two_monitors(), MONITORS),
+    "two-monitors-factor-2": Run(WIDE, two_monitors(), MONITORS, {"QT_SCALE_FACTOR": "2"}),
 }
 
 
@@ -230,17 +279,19 @@ def test():
     options = harness.parser(__doc__)
     options.add_argument("run", choices=RUNS)
     arguments = options.parse_args()
-    screen, monitors, environment, resources, cases = RUNS[arguments.run]
+    run = RUNS[arguments.run]
     with harness.Desktop(arguments.artifacts, f"placement-{arguments.run}",
-                         screen[2:]) as desktop:
-        for monitor in monitors:
+                         run.screen[2:]) as desktop:
+        for monitor in run.monitors:
             desktop.tool("xrandr", "--setmonitor", *monitor.split())
-        if resources:
-            desktop.set_resources(resources)
+        if run.resources:
+            desktop.set_resources(run.resources)
+        run.window_manager(desktop)
         places = Places()
         try:
-            program = desktop.start(arguments.program, "de_DE.UTF-8", environment=environment)
-            harness.run_cases(cases, Context(program, places))
+            program = desktop.start(arguments.program, "de_DE.UTF-8",
+                                    environment=run.environment)
+            harness.run_cases(run.cases, Context(program, places))
         finally:
             places.close()
 
