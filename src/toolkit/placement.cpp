@@ -72,12 +72,12 @@ bool WindowManagerSupports(xcb_connection_t* connection, xcb_atom_t feature) {
 }
 
 // Asks the window manager for the frame it will put around the window before
-// the window is mapped, so that the window is mapped where it stays; whether
-// the window manager says it answers. The question is sent first, so that the
-// window manager works on it while the program asks the X server the rest.
+// the window is mapped, so that the window is mapped where it stays, where the
+// window manager says it answers; whether it asked. The window manager works
+// on the answer while the program asks the X server the rest.
 bool AskForFrame(xcb_connection_t* connection, xcb_window_t window) {
     const xcb_atom_t request = X11Atom("_NET_REQUEST_FRAME_EXTENTS");
-    if (request == XCB_ATOM_NONE)
+    if (request == XCB_ATOM_NONE || !WindowManagerSupports(connection, request))
         return false;
     xcb_client_message_event_t message = {};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -88,7 +88,7 @@ bool AskForFrame(xcb_connection_t* connection, xcb_window_t window) {
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
-    return WindowManagerSupports(connection, request);
+    return true;
 }
 
 // The frame announced for the window, waited for a moment where it was asked
