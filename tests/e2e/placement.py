@@ -12,6 +12,7 @@ import re
 import threading
 from dataclasses import dataclass, field
 
+import Xlib.error
 from Xlib import X, Xatom, display as xdisplay
 
 import harness
@@ -35,6 +36,7 @@ class Places:
         self._parent = {}
         self._mapped = set()
         self._places = {}  # client window: [frame places, in order]
+        self._read_at = {}  # window: the sequence number at which its state was read
         self._root.change_attributes(event_mask=X.SubstructureNotifyMask)
         self._display.sync()
         self._thread = threading.Thread(target=self._listen, daemon=True)
@@ -62,7 +64,8 @@ class Places:
             if event.send_event:  # a window manager's notices to its clients
                 continue
             with self._lock:
-                self._take(event)
+                if not self._stale(event):
+                    self._take(event)
                 self._note_places()
 
     def _take(self, event):
@@ -72,6 +75,7 @@ class Places:
             self._parent[event.window.id] = event.parent.id
             # Its own notices tell where it is once a window manager framed it.
             event.window.change_attributes(event_mask=X.StructureNotifyMask)
+            self._read_now(event.window)
         elif kind == X.ConfigureNotify:
             self._geometry[event.window.id] = (event.x, event.y, event.width, event.height)
         elif kind == X.MapNotify:
@@ -84,6 +88,36 @@ class Places:
             self._geometry[event.window.id] = (event.x, event.y, width, height)
         elif kind == X.DestroyNotify:
             self._mapped.discard(event.window.id)
+
+    def _read_now(self, window):
+        """Reads the window's state as it is once its own notices come: on a
+        loaded machine it may have been framed and mapped before. The server
+        is held meanwhile, so that the three answers agree, and every notice
+        sent before is stale."""
+        self._display.grab_server()
+        try:
+            attributes = window.get_attributes()
+            geometry = window.get_geometry()
+            tree = window.query_tree()
+        except Xlib.error.XError:  # gone already
+            return
+        finally:
+            self._display.ungrab_server()
+            self._display.flush()
+        self._read_at[window.id] = attributes.sequence_number
+        self._geometry[window.id] = (geometry.x, geometry.y, geometry.width, geometry.height)
+        self._parent[window.id] = tree.parent.id
+        if attributes.map_state == X.IsUnmapped:
+            self._mapped.discard(window.id)
+        else:
+            self._mapped.add(window.id)
+
+    def _stale(self, event):
+        """Whether the notice was sent before its window's state was read."""
+        window = getattr(event, "window", None)
+        read_at = self._read_at.get(window.id) if window is not None else None
+        # Sequence numbers are 16 bits wide and wrap.
+        return read_at is not None and 0 < (read_at - event.sequence_number) % 65536 < 32768
 
     def _note_places(self):
         root = self._root.id
