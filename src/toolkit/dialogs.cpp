@@ -186,7 +186,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override {
-        const QScreen* shownOn = screen();
+        const QScreen* shownOn = ScreenToCentreOn(this);
         auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         if (shownOn && label) {
             // A screen reader reads a box's text from its labels, and some

@@ -5,35 +5,42 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <map>
 #include <optional>
+#include <thread>
 
 namespace {
 
-// The place for the top-left corner of a frame of `frameSize` that centres it
-// on the window's screen, or the screen's corner when the frame is larger.
-QPointF CentredFramePosition(const QWidget* window, const QSizeF& frameSize) {
-    const QRectF screenArea = window->screen()->geometry();
-    return {std::max(screenArea.left() + (screenArea.width() - frameSize.width()) / 2,
-                     screenArea.left()),
-            std::max(screenArea.top() + (screenArea.height() - frameSize.height()) / 2,
-                     screenArea.top())};
+// How long a window waits, before it is first shown, for the window manager
+// to tell the frame it will get, where it says it tells it: a round trip
+// through the window manager, a millisecond or two. Where no answer came by
+// then, the frame of the last window of the same kind stands in.
+constexpr std::chrono::milliseconds kFrameAnswerWait(250);
+
+// The top-left corner of a frame of `frameSize` centred in `screenArea`, or
+// the area's own corner where the frame is larger, so that its caption bar
+// stays on the screen.
+QPoint CentredCorner(const QRect& screenArea, const QSize& frameSize) {
+    return screenArea.topLeft() +
+           QPoint(std::max((screenArea.width() - frameSize.width()) / 2, 0),
+                  std::max((screenArea.height() - frameSize.height()) / 2, 0));
 }
 
-// The frame the X11 window manager has put around the window, as it announces
-// it in _NET_FRAME_EXTENTS, in the screen's pixels; none before it has framed
-// the window.
-std::optional<QMargins> AnnouncedFrame(QWidget* window) {
-    xcb_connection_t* connection = X11Connection();
-    if (!connection)
-        return std::nullopt;
+// The frame the X11 window manager has put around the window, or will put
+// (after _NET_REQUEST_FRAME_EXTENTS), as it announces it in
+// _NET_FRAME_EXTENTS, in the screen's pixels.
+std::optional<QMargins> AnnouncedFrame(xcb_connection_t* connection, xcb_window_t window) {
     xcb_get_property_reply_t* property = xcb_get_property_reply(
         connection,
-        xcb_get_property(connection, 0, window->winId(), X11Atom("_NET_FRAME_EXTENTS"),
-                         XCB_ATOM_CARDINAL, 0, 4),
+        xcb_get_property(connection, 0, window, X11Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0,
+                         4),
         nullptr);
     std::optional<QMargins> frame;
     if (property && xcb_get_property_value_length(property) == 4 * sizeof(uint32_t)) {
@@ -44,81 +51,145 @@ std::optional<QMargins> AnnouncedFrame(QWidget* window) {
     return frame;
 }
 
-// The window's client size and its screen, in the screen's pixels, as the X server has them.
-struct NativeGeometry {
-    QSize client;
-    QRect screen;
-};
-
-std::optional<NativeGeometry> NativeGeometryOf(QWidget* window) {
-    xcb_connection_t* connection = X11Connection();
-    xcb_get_geometry_reply_t* client =
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window->winId()), nullptr);
-    xcb_get_geometry_reply_t* root =
-        client ? xcb_get_geometry_reply(connection, xcb_get_geometry(connection, client->root),
-                                        nullptr)
-               : nullptr;
-    std::optional<NativeGeometry> geometry;
-    if (client && root) {
-        // Qt keeps a screen's corner in the screen's pixels and divides only its size, rounded,
-        // by the scale; the X server's is exact where the screen is its only one.
-        const QScreen* screen = window->screen();
-        const QRect logical = screen->geometry();
-        const QRect screenArea =
-            QGuiApplication::screens().size() == 1
-                ? QRect(0, 0, root->width, root->height)
-                : QRect(logical.topLeft(),
-                        (QSizeF(logical.size()) * screen->devicePixelRatio()).toSize());
-        geometry = NativeGeometry{QSize(client->width, client->height), screenArea};
-    }
-    std::free(root);
-    std::free(client);
-    return geometry;
+xcb_window_t Root(xcb_connection_t* connection) {
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
 }
 
-// Places the window's client area so that its announced frame is centred.
-// Qt's own idea of the frame lags behind while the window manager frames the
-// window (a frame 1 pixel square, or none at the frame's place), and a move by
-// it then lands off the centre, even off the screen.
-bool CentreInAnnouncedFrame(QWidget* window) {
-    const std::optional<QMargins> frame = AnnouncedFrame(window);
-    const std::optional<NativeGeometry> native = frame ? NativeGeometryOf(window) : std::nullopt;
-    if (!native)
+bool WindowManagerSupports(xcb_connection_t* connection, xcb_atom_t feature) {
+    xcb_get_property_reply_t* property =
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, Root(connection),
+                                                X11Atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 1024),
+                               nullptr);
+    bool supported = false;
+    if (property) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(property));
+        const int count = xcb_get_property_value_length(property) / int(sizeof(xcb_atom_t));
+        supported = std::find(atoms, atoms + count, feature) != atoms + count;
+    }
+    std::free(property);
+    return supported;
+}
+
+// Asks the window manager for the frame it will put around the window before
+// the window is mapped, so that the window is mapped where it stays, where the
+// window manager says it answers; whether it asked. The window manager works
+// on the answer while the program asks the X server the rest.
+bool AskForFrame(xcb_connection_t* connection, xcb_window_t window) {
+    const xcb_atom_t request = X11Atom("_NET_REQUEST_FRAME_EXTENTS");
+    if (request == XCB_ATOM_NONE || !WindowManagerSupports(connection, request))
         return false;
-    const QSize frameSize = native->client.grownBy(*frame);
-    const QRect& screenArea = native->screen;
-    const QPoint topLeft(std::max(screenArea.left() + (screenArea.width() - frameSize.width()) / 2,
-                                  screenArea.left()) +
-                             frame->left(),
-                         std::max(screenArea.top() + (screenArea.height() - frameSize.height()) / 2,
-                                  screenArea.top()) +
-                             frame->top());
-    // Qt places a window at whole pixels of its own, 1.5 of the screen's apart at a scale of
-    // 1.5, too coarse to centre to a pixel: it is told the place it rounds to, and the X server
-    // the exact one, after it.
-    window->setGeometry(
-        QRect((QPointF(topLeft) / window->devicePixelRatio()).toPoint(), window->size()));
-    const uint32_t place[] = {uint32_t(topLeft.x()), uint32_t(topLeft.y())};
-    xcb_connection_t* connection = X11Connection();
-    xcb_configure_window(connection, window->winId(), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
-                         place);
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = request;
+    xcb_send_event(connection, 0, Root(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
     return true;
 }
 
-// Centres the window once more when the window manager has framed it; Qt
-// tells of the frame by no event of its own, so each event to the window
-// until then is a chance to look.
+// The frame announced for the window, waited for a moment where it was asked
+// for. The answer is a property, read without taking Qt's events from it.
+std::optional<QMargins> AnsweredFrame(xcb_connection_t* connection, xcb_window_t window,
+                                      bool asked) {
+    const auto deadline = std::chrono::steady_clock::now() + kFrameAnswerWait;
+    for (;;) {
+        if (std::optional<QMargins> frame = AnnouncedFrame(connection, window))
+            return frame;
+        if (!asked || std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+// The frame the window manager gave the last window of each kind (a main
+// window, a box) when it was framed.
+std::map<Qt::WindowType, QMargins>& LastFrames() {
+    static std::map<Qt::WindowType, QMargins> frames;
+    return frames;
+}
+
+std::optional<QMargins> LastFrame(const QWidget* window) {
+    const auto& frames = LastFrames();
+    const auto found = frames.find(window->windowType());
+    return found != frames.end() ? std::optional(found->second) : std::nullopt;
+}
+
+// A screen's area in the X server's pixels. Qt keeps a screen's corner in
+// those and divides only its size, rounded, by the scale; the root window's
+// size is exact where the screen is its only one.
+QRect NativeArea(xcb_connection_t* connection, const QScreen* screen) {
+    const QRect logical = screen->geometry();
+    if (QGuiApplication::screens().size() == 1) {
+        xcb_get_geometry_reply_t* root = xcb_get_geometry_reply(
+            connection, xcb_get_geometry(connection, Root(connection)), nullptr);
+        const QRect area = root ? QRect(0, 0, root->width, root->height) : QRect();
+        std::free(root);
+        if (area.isValid())
+            return area;
+    }
+    return {logical.topLeft(), (QSizeF(logical.size()) * screen->devicePixelRatio()).toSize()};
+}
+
+// The client size Qt gives the window on `screen`, in the screen's pixels.
+QSize NativeSize(const QWidget* window, const QScreen* screen) {
+    return (QSizeF(window->size()) * screen->devicePixelRatio()).toSize();
+}
+
+// Where a window is on the screen with its frame, in the pixels windows are
+// placed in: the X server's on X11, Qt's own elsewhere.
+std::optional<QRect> FrameArea(xcb_connection_t* connection, QWidget* window) {
+    if (!connection)
+        return window->frameGeometry();
+    const std::optional<QPoint> client = X11ScreenPosition(window->windowHandle());
+    if (!client || !window->screen())
+        return std::nullopt;
+    return QRect(*client, NativeSize(window, window->screen()))
+        .marginsAdded(AnnouncedFrame(connection, window->winId()).value_or(QMargins()));
+}
+
+// The client area's place that centres a window of the client size `client`
+// with `frame` in `screenArea`, all in the X server's pixels.
+QPoint CentredClient(const QRect& screenArea, const QSize& client, const QMargins& frame) {
+    return CentredCorner(screenArea, client.grownBy(frame)) + QPoint(frame.left(), frame.top());
+}
+
+// Puts the window's client area at `client`, in the X server's pixels, on
+// `screen`.
+void PlaceClient(xcb_connection_t* connection, QWidget* window, const QScreen* screen,
+                 const QPoint& client) {
+    // Qt places a window at whole pixels of its own, counted from its
+    // screen's corner, 1.5 of the screen's apart at a scale of 1.5: too coarse
+    // to centre to a pixel. It is told the place it rounds to, and the X
+    // server the exact one, after it.
+    const QPoint corner = screen->geometry().topLeft();
+    window->setGeometry(
+        QRect(corner + (QPointF(client - corner) / screen->devicePixelRatio()).toPoint(),
+              window->size()));
+    const uint32_t place[] = {uint32_t(client.x()), uint32_t(client.y())};
+    xcb_configure_window(connection, window->winId(), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                         place);
+    xcb_flush(connection);
+}
+
+// Once the window manager has framed and mapped the window, centres it once
+// more where the frame or the place is not the one it was given before it was
+// mapped; Qt tells of the frame by no event of its own, so each event to the
+// window until then is a chance to look.
 class CentreWhenFramed : public QObject {
 public:
-    explicit CentreWhenFramed(QWidget* window) : QObject(window), window_(window) {
+    CentreWhenFramed(QWidget* window, QScreen* screen)
+        : QObject(window), window_(window), screen_(screen) {
         window->installEventFilter(this);
     }
 
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Hide) {
+        if (event->type() == QEvent::Hide || !screen_) {
             deleteLater();
-        } else if (event->type() != QEvent::Paint && CentreInAnnouncedFrame(window_)) {
+        } else if (event->type() != QEvent::Paint && Centred()) {
             window_->removeEventFilter(this);
             deleteLater();
         }
@@ -126,16 +197,70 @@ public:
     }
 
 private:
+    bool Centred() {
+        xcb_connection_t* connection = X11Connection();
+        const QWindow* handle = window_->windowHandle();
+        if (!connection || !handle || !handle->isExposed())
+            return false;
+        const std::optional<QMargins> frame = AnnouncedFrame(connection, window_->winId());
+        if (!frame)
+            return false;
+        LastFrames()[window_->windowType()] = *frame;
+        const QPoint client =
+            CentredClient(NativeArea(connection, screen_), NativeSize(window_, screen_), *frame);
+        if (X11ScreenPosition(window_->windowHandle()) != client)
+            PlaceClient(connection, window_, screen_, client);
+        return true;
+    }
+
     QWidget* window_;
+    QPointer<QScreen> screen_;
 };
 
 } // namespace
 
-void CentreOnScreen(QWidget* window) {
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) || !window->screen())
-        return;
-    if (!CentreInAnnouncedFrame(window)) {
-        window->move(CentredFramePosition(window, window->frameGeometry().size()).toPoint());
-        new CentreWhenFramed(window);
+QScreen* ScreenToCentreOn(QWidget* window) {
+    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible())
+        return QGuiApplication::primaryScreen();
+    xcb_connection_t* connection = X11Connection();
+    const std::optional<QRect> ownerArea = FrameArea(connection, owner);
+    QScreen* holding = owner->screen();
+    qint64 most = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = connection ? NativeArea(connection, screen) : screen->geometry();
+        const QRect shared = ownerArea ? *ownerArea & area : QRect();
+        if (const qint64 size = qint64(shared.width()) * shared.height(); size > most) {
+            most = size;
+            holding = screen;
+        }
     }
+    return holding;
+}
+
+void CentreOnScreen(QWidget* window) {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    QScreen* screen = ScreenToCentreOn(window);
+    if (!screen)
+        return;
+    xcb_connection_t* connection = X11Connection();
+    if (!connection) {
+        window->move(CentredCorner(screen->geometry(), window->frameGeometry().size()));
+        return;
+    }
+    // A window of a fixed size keeps it: Qt asks the window manager for sizes
+    // in steps of its scale (2 pixels at a scale of 1.5) counted from a base
+    // size of 0, and the window manager would make an odd width a pixel
+    // narrower.
+    if (window->minimumSize() == window->maximumSize())
+        window->setBaseSize(window->size());
+    const bool asked = AskForFrame(connection, window->winId());
+    const QRect area = NativeArea(connection, screen);
+    std::optional<QMargins> frame = AnsweredFrame(connection, window->winId(), asked);
+    if (!frame)
+        frame = LastFrame(window);
+    PlaceClient(connection, window, screen,
+                CentredClient(area, NativeSize(window, screen), frame.value_or(QMargins())));
+    new CentreWhenFramed(window, screen);
 }

@@ -26,8 +26,7 @@ DIGITS = "3456"
 def expect_centred(desktop, window, what):
     right, down = desktop.centre_offset(window)
     print(f"     {what} {right:g} px right and {down:g} px down of the middle")
-    # Half a pixel is what an odd difference between the sizes leaves, and at a scale of 1.5 Qt
-    # and its size hints round a box's width apart by a pixel, now one way, now the other.
+    # Half a pixel is what an odd difference between the sizes leaves.
     if abs(right) > 1 or abs(down) > 1:
         raise AssertionError(f"{what} is {right:g} px right and {down:g} px down of the "
                              f"screen's middle, at {desktop.frame_geometry(window)} with its "

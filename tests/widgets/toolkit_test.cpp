@@ -442,6 +442,86 @@ private slots:
         QVERIFY2(OffCentre(form.geometry()).size() > 0, "the form must not be centred");
     }
 
+    // A window wider or taller than the screen keeps its frame's top-left
+    // corner, and so its caption bar, on the screen, and stays centred the
+    // other way.
+    void windowLargerThanTheScreenStartsAtItsTopLeft_data() {
+        QTest::addColumn<bool>("wider");
+        QTest::addColumn<bool>("taller");
+        QTest::newRow("wider") << true << false;
+        QTest::newRow("taller") << false << true;
+        QTest::newRow("wider and taller") << true << true;
+    }
+
+    void windowLargerThanTheScreenStartsAtItsTopLeft() {
+        QFETCH(bool, wider);
+        QFETCH(bool, taller);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        SampleForm form;
+        form.resize(wider ? screen.width() + 200 : 310, taller ? screen.height() + 200 : 391);
+        form.Loaded();
+        form.show();
+        const QRect frame = form.frameGeometry();
+        const QPoint offCentre = frame.center() - screen.center();
+        if (wider)
+            QCOMPARE(frame.left(), screen.left());
+        else
+            QVERIFY2(std::abs(offCentre.x()) <= 1, qPrintable(QString::number(frame.left())));
+        if (taller)
+            QCOMPARE(frame.top(), screen.top());
+        else
+            QVERIFY2(std::abs(offCentre.y()) <= 1, qPrintable(QString::number(frame.top())));
+    }
+
+    // With two screens the window opens centred on the primary one, though
+    // the place its description stores lies on the other.
+    void windowOpensOnThePrimaryScreen() {
+        if (QGuiApplication::screens().size() < 2)
+            QSKIP("needs two screens, as widget.toolkit_two_screens gives");
+        SampleForm form;
+        form.move(270, 210);
+        QVERIFY(!QGuiApplication::primaryScreen()->geometry().contains(form.pos()));
+        form.Loaded();
+        form.show();
+        QVERIFY2(OffCentre(form.frameGeometry()).isEmpty(),
+                 qPrintable(OffCentre(form.frameGeometry())));
+    }
+
+    // A box opens centred on the screen that holds the most of its window,
+    // where the user works.
+    void boxOpensOnTheScreenOfItsWindow_data() {
+        QTest::addColumn<QPoint>("windowAt");
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("on the primary") << QPoint(2500, 300) << QStringLiteral("Primary");
+        QTest::newRow("on the other") << QPoint(100, 300) << QStringLiteral("Secondary");
+        QTest::newRow("mostly on the primary") << QPoint(1800, 300) << QStringLiteral("Primary");
+        QTest::newRow("mostly on the other") << QPoint(1700, 300) << QStringLiteral("Secondary");
+    }
+
+    void boxOpensOnTheScreenOfItsWindow() {
+        if (QGuiApplication::screens().size() < 2)
+            QSKIP("needs two screens, as widget.toolkit_two_screens gives");
+        QFETCH(QPoint, windowAt);
+        QFETCH(QString, screen);
+        SampleForm form;
+        form.Loaded();
+        form.show();
+        form.move(windowAt);
+        const SeenBox box = ReadAndDismissBox(
+            [&] { ShowErrorBox(&form, QStringLiteral("Titel"), QStringLiteral("Meldung")); });
+        QVERIFY(box.seen);
+        const auto screens = QGuiApplication::screens();
+        const auto holding = std::find_if(screens.begin(), screens.end(),
+                                          [&](QScreen* each) { return each->name() == screen; });
+        QVERIFY(holding != screens.end());
+        const QPoint offCentre = box.geometry.center() - (*holding)->geometry().center();
+        QVERIFY2(offCentre.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1 px right and %2 px down of the middle of %3")
+                                .arg(offCentre.x())
+                                .arg(offCentre.y())
+                                .arg(screen)));
+    }
+
     // The desktop's sans font sets the boxes' text, never a typewriter face.
     void boxTextIsInAProportionalFont() {
         const SeenBox box =
