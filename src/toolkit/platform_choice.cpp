@@ -6,7 +6,7 @@
 #include <QtGlobal>
 
 void ChoosePlatform() {
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return;
     // Where Qt would take Wayland, and an X server is there to take instead.
     const bool wayland =
