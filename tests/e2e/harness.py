@@ -650,7 +650,8 @@ class AccessibleProgram:
     """A program started in a session, as the accessibility bus shows it:
     its application, its main window and the window's fields and buttons."""
 
-    def __init__(self, session, executable, arguments, platform, locale, environment=None):
+    def __init__(self, session, executable, arguments, platform, locale, environment=None,
+                 **options):
         env = {key: value for key, value in os.environ.items()
                if not key.startswith(("QT_", "LC_", "LANG"))}
         env.update(getattr(session, "session_environment", {}))
@@ -658,7 +659,7 @@ class AccessibleProgram:
         if platform:
             env.update(QT_QPA_PLATFORM=platform)
         env.update(environment or {})
-        self.process = session.spawn([executable, *arguments], env=env)
+        self.process = session.spawn([executable, *arguments], env=env, **options)
         self.pid = self.process.pid
 
     def _find_on_the_bus(self):
