@@ -8,6 +8,11 @@ from dataclasses import dataclass
 import harness
 from harness import Shown
 
+# The id of the startup sequence a launcher began, or on Wayland its activation token; with no
+# time in it, so that the window manager lets the window take the focus as ever.
+STARTUP_ID = "orvelkan-launcher-1"
+
+
 def offered(action):
     """Whether the window manager offers the action for the window."""
     return lambda context: action in context.desktop.window_property(
@@ -88,6 +93,9 @@ CASES = [
           ("orvelkan", "orvelkan", "STRING")),
     Shown("a fixed size: no resizing offered", offered("_NET_WM_ACTION_RESIZE"), False),
     Shown("minimising offered", offered("_NET_WM_ACTION_MINIMIZE"), True),
+    Shown("the launcher's startup sequence named on the window (_NET_STARTUP_ID)",
+          lambda context: context.desktop.window_property(context.program.window,
+                                                          "_NET_STARTUP_ID"), STARTUP_ID),
     Shown("window icon, 32 x 32",
           lambda context: context.desktop.icon_size(context.program.window), (32, 32)),
     Shown("the focus at start", lambda context: context.program.focus(), harness.SEITE_A),
@@ -105,7 +113,9 @@ def test():
     arguments = harness.parser(__doc__, window_manager=True).parse_args()
     with harness.Desktop(arguments.artifacts, "window",
                          window_manager=arguments.window_manager) as desktop:
-        program = desktop.start(arguments.program, "de_DE.UTF-8")
+        # A launcher hands on its startup sequence on X11, its activation token on Wayland.
+        variable = "DESKTOP_STARTUP_ID" if desktop.platform else "XDG_ACTIVATION_TOKEN"
+        program = desktop.start(arguments.program, "de_DE.UTF-8", environment={variable: STARTUP_ID})
         harness.run_cases(CASES, harness.Context(program))
 
 
