@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QRawFont>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 
@@ -116,9 +117,11 @@ void TForm::FollowWindowState() {
     if (isMaximized()) {
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         // A Wayland compositor's size for it came while the window was
-        // fixed, and Qt held the window to its designed size.
-        if (const QScreen* shownOn = screen())
-            resize(shownOn->availableSize() - (frameGeometry().size() - size()));
+        // fixed, and Qt held the window to its designed size. The window's
+        // own resize would take it for no longer maximised, and miss its
+        // restoring.
+        if (const QScreen* shownOn = screen(); shownOn && windowHandle())
+            windowHandle()->resize(shownOn->availableSize() - (frameGeometry().size() - size()));
     } else if (!isMinimized() && !isFullScreen()) {
         setFixedSize(designedSize_);
     }

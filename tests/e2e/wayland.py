@@ -211,7 +211,7 @@ def extents(accessible):
 def maximising(context):
     """Maximises the window by its title bar's button and restores it:
     maximised, it is larger and the controls stay where they were, at their
-    sizes; restored, it is its designed size again. mutter's own key for it
+    sizes; restored, it is its designed size again, and fixed at it. mutter's own key for it
     does nothing to a window of a fixed size."""
     program = context.program
     designed = extents(program.form)[2:]
@@ -228,6 +228,11 @@ def maximising(context):
              if extents(control) != controls[name]]
     context.compositor.click_maximise()
     harness.wait_for_value(lambda: extents(program.form)[2:], designed, "the designed size again")
+    # No drag makes it larger again: the compositor is told its fixed size last.
+    harness.wait_for_value(
+        lambda: re.findall(r"-> xdg_toplevel@\d+\.set_max_size\((\d+), (\d+)\)",
+                           context.compositor.log_text())[-1],
+        tuple(map(str, designed)), "the largest size the compositor was told")
     return maximised[0] >= 1024 - 10 and maximised[1] >= 768 - 60, moved
 
 
