@@ -22,7 +22,7 @@ TEST_PACKAGES=(fonts-urw-base35 libgtest-dev libbenchmark-dev clang libclang-rt-
                dbus dbus-bin at-spi2-core python3 python3-pyatspi desktop-file-utils appstream
                appstream-compose librsvg2-common lintian devscripts libx11-dev libxtst-dev x11-xkb-utils
                clang-format shellcheck pyflakes3 weston orca adwaita-qt6 qt6-gtk-platformtheme
-               ibus ibus-m17n mutter xwayland xfwm4)
+               ibus ibus-m17n mutter xwayland xfwm4 kwin-x11)
 # KDE's style, which the window is tested under too: Debian builds it for Qt 6 from Debian 13
 # on; Debian 12's package of that name is for Qt 5 alone.
 grep -qx 'VERSION_ID="12"' /etc/os-release || TEST_PACKAGES+=(kde-style-breeze)

@@ -3,7 +3,7 @@
 screen reader would.
 
 A Desktop is an X display of its own with a window manager, a private
-session bus and the accessibility bus on it: Xvfb with openbox, mutter or xfwm4, or
+session bus and the accessibility bus on it: Xvfb with openbox, mutter, xfwm4 or KWin, or
 mutter as a headless Wayland compositor with its XWayland, where the program
 chooses its platform as on GNOME's Wayland session. Keys and clicks go through the X server
 (xdotool), texts come back through AT-SPI. Every process the desktop starts
@@ -350,6 +350,7 @@ WINDOW_MANAGERS = {
     "openbox": ["openbox", "--sm-disable"],
     "mutter": ["mutter", "--x11", "--sm-disable"],
     "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"],
+    "kwin": ["kwin_x11", "--replace"],
     "mutter-wayland": None,
 }
 
