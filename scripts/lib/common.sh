@@ -18,12 +18,14 @@ VIRTUAL_DISPLAY_PACKAGES=(xvfb openbox x11-utils xdotool imagemagick dbus)
 # icon (Debian 13's appstream only recommends it), GNOME's Qt style with the GTK platform theme
 # make a desktop that the window is tested under, and ibus with m17n's engines is an input method
 # that the fields are typed through; python-xlib records where windows show, and xrandr makes two
-# monitors of one screen. Names that every Debian release since 12 has.
+# monitors of one screen; GNOME's mutter (on X11 and as a Wayland compositor, with XWayland),
+# Xfce's xfwm4 and KDE's KWin are the desktops' window managers the window is tested under.
+# Names that every Debian release since 12 has.
 TEST_PACKAGES=(fonts-urw-base35 libgtest-dev libbenchmark-dev clang libclang-rt-dev xdotool xclip
                dbus dbus-bin at-spi2-core python3 python3-pyatspi desktop-file-utils appstream
                appstream-compose librsvg2-common lintian devscripts libx11-dev libxtst-dev x11-xkb-utils
                clang-format shellcheck pyflakes3 weston orca adwaita-qt6 qt6-gtk-platformtheme
-               ibus ibus-m17n python3-xlib x11-xserver-utils)
+               ibus ibus-m17n python3-xlib x11-xserver-utils mutter xwayland xfwm4 kwin-x11)
 # KDE's style, which the window is tested under too: Debian builds it for Qt 6 from Debian 13
 # on; Debian 12's package of that name is for Qt 5 alone.
 grep -qx 'VERSION_ID="12"' /etc/os-release || TEST_PACKAGES+=(kde-style-breeze)

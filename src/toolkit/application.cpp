@@ -6,6 +6,7 @@
 #include "edit_accessible.h"
 #include "exception.h"
 #include "form_accessible.h"
+#include "platform_choice.h"
 #include "x11.h"
 
 #include <QGuiApplication>
@@ -56,6 +57,12 @@ int TApplication::Run() {
         mainForm_->setWindowIconText(title_);
         // Qt sets it only as _NET_WM_ICON_NAME; ICCCM taskbars read WM_ICON_NAME.
         SetX11TextProperty(mainForm_.get(), XCB_ATOM_WM_ICON_NAME, title_);
+        // Set before the window maps, as EWMH asks: the window manager ties the
+        // window to the launcher's startup sequence (and, on GNOME's session, to
+        // its activation token) by it.
+        if (!StartupId().isEmpty())
+            SetX11TextProperty(mainForm_.get(), X11Atom("_NET_STARTUP_ID"),
+                               QString::fromUtf8(StartupId()));
         mainForm_->show();
     }
     return exec();

@@ -275,7 +275,18 @@ private:
             .replace(QLatin1Char('\r'), QLatin1Char('\n'))
             .replace(QChar(0x2028), QLatin1Char('\n'));
         return rule + windowTitle() + QLatin1Char('\n') + rule + message + QLatin1Char('\n') +
-               rule + button(QMessageBox::Ok)->text() + QLatin1Char('\n') + rule;
+               rule + WithoutMnemonic(button(QMessageBox::Ok)->text()) + QLatin1Char('\n') + rule;
+    }
+
+    // The button's caption as shown: GTK's platform theme gives it an accelerator ("&OK").
+    static QString WithoutMnemonic(const QString& caption) {
+        QString shown;
+        for (qsizetype i = 0; i < caption.size(); ++i) {
+            if (caption[i] == QLatin1Char('&') && ++i == caption.size())
+                break;
+            shown += caption[i];
+        }
+        return shown;
     }
 
     QString message_;

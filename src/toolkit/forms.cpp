@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QRawFont>
+#include <QScreen>
+#include <QWindow>
 
 namespace {
 
@@ -94,7 +96,8 @@ void TForm::Loaded() {
     FitCaptions(this);
 
     // A single fixed border: the window cannot be dragged to another size.
-    setFixedSize(size());
+    designedSize_ = size();
+    setFixedSize(designedSize_);
     BindClickHandlers();
 
     for (auto* child : findChildren<QWidget*>())
@@ -108,10 +111,28 @@ void TForm::FollowPalette() {
         control->setPalette(dark ? ReadableOnDark(described, palette()) : described);
 }
 
+void TForm::FollowWindowState() {
+    // Maximised, the window takes the screen, and the controls keep their
+    // places and sizes at the top left; restored, it is as designed again.
+    if (isMaximized()) {
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        // A Wayland compositor's size for it came while the window was
+        // fixed, and Qt held the window to its designed size. The window's
+        // own resize would take it for no longer maximised, and miss its
+        // restoring.
+        if (const QScreen* shownOn = screen(); shownOn && windowHandle())
+            windowHandle()->resize(shownOn->availableSize() - (frameGeometry().size() - size()));
+    } else if (!isMinimized() && !isFullScreen()) {
+        setFixedSize(designedSize_);
+    }
+}
+
 void TForm::changeEvent(QEvent* event) {
     // The desktop's theme changed, or the application's palette.
     if (event->type() == QEvent::PaletteChange)
         FollowPalette();
+    else if (event->type() == QEvent::WindowStateChange)
+        FollowWindowState();
     QWidget::changeEvent(event);
 }
 

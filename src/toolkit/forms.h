@@ -53,6 +53,9 @@ private:
     // The description's colours hold on a light palette; on a dark one they
     // give way to colours readable there (form_palette.h).
     void FollowPalette();
+    // Lets the window grow while it is maximised, and fixes its designed size
+    // again once it is restored.
+    void FollowWindowState();
 
     // The keys the window takes before its controls: accelerators, Enter on a
     // button, and chords that must not type.
@@ -60,6 +63,7 @@ private:
     int pixelsPerInch_ = 96;
     int textHeight_ = 0;
     bool shown_ = false;
+    QSize designedSize_;
     // Each control with the colours its description gave it.
     std::vector<std::pair<QWidget*, QPalette>> describedColours_;
 };

@@ -2,6 +2,7 @@
 #include "startup_messages.h"
 
 #include "environment_check.h"
+#include "platform_choice.h"
 
 #include <QByteArray>
 #include <QString>
@@ -61,6 +62,7 @@ StartupMessages::StartupMessages(int argc, char** argv) : qtArgumentCount_(argc 
     startedByName_ = !path.isEmpty();
     programName_ = path.mid(path.lastIndexOf('/') + 1);
     ExitOnUnusableScaleFactor(programName_);
+    ChoosePlatform();
     DisplayOpening& opening = Opening();
     opening.program = programName_;
     opening.open = false;

@@ -3,7 +3,8 @@
 
 #include <QByteArray>
 
-// Ends the start where QT_SCALE_FACTOR is of no use to Qt. Holds Qt's
+// Ends the start where QT_SCALE_FACTOR is of no use to Qt, and chooses the
+// platform where the user named none (platform_choice.h). Holds Qt's
 // messages from its construction until DisplayOpened(), while Qt opens its
 // display, and turns Qt's abort when no display can be opened into
 // one line that says how the display is chosen, and exit status 1. Made

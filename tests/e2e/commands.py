@@ -433,12 +433,13 @@ RUNS = {
 
 
 def test():
-    options = harness.parser(__doc__)
+    options = harness.parser(__doc__, window_manager=True)
     options.add_argument("run", choices=RUNS)
     arguments = options.parse_args()
     run = RUNS[arguments.run]
     with tempfile.TemporaryDirectory() as scratch, \
-            harness.Desktop(arguments.artifacts, f"commands-{arguments.run}") as desktop:
+            harness.Desktop(arguments.artifacts, f"commands-{arguments.run}",
+                            window_manager=arguments.window_manager) as desktop:
         program = arguments.program
         if run.link:
             # The title comes from the name the program was started by.

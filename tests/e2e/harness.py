@@ -2,8 +2,10 @@
 """Runs Orvelkan on a private virtual desktop and drives it as a user or a
 screen reader would.
 
-A Desktop is an Xvfb display of its own with openbox, a private session bus
-and the accessibility bus on it. Keys and clicks go through the X server
+A Desktop is an X display of its own with a window manager, a private
+session bus and the accessibility bus on it: Xvfb with openbox, mutter, xfwm4 or KWin, or
+mutter as a headless Wayland compositor with its XWayland, where the program
+chooses its platform as on GNOME's Wayland session. Keys and clicks go through the X server
 (xdotool), texts come back through AT-SPI. Every process the desktop starts
 leads a process group of its own, and each group is ended when the desktop
 closes, however the test ends.
@@ -348,14 +350,30 @@ class Session:
         return process
 
 
+# The window managers a Desktop runs: each one's command on Xvfb's display, or None for mutter's
+# own session, where it is the Wayland compositor and XWayland the X display.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "mutter": ["mutter", "--x11", "--sm-disable"],
+    "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"],
+    "kwin": ["kwin_x11", "--replace"],
+    "mutter-wayland": None,
+}
+
+
 class Desktop(Session):
     """An X display of its own with a window manager and the session and
     accessibility buses, for one test process."""
 
-    def __init__(self, artifacts, name, screen=(1024, 768)):
+    def __init__(self, artifacts, name, screen=(1024, 768), window_manager="openbox"):
         super().__init__(artifacts)
         self.name = name
         self.screen = screen
+        self.window_manager = window_manager
+        # The platform the program is started on; on GNOME's Wayland session it chooses its own,
+        # from the session's environment, which the programs alone get.
+        self.platform = "xcb" if WINDOW_MANAGERS[window_manager] else None
+        self.session_environment = {}
         self._clipboard = []
 
     def _failure_screenshot(self):
@@ -366,10 +384,13 @@ class Desktop(Session):
         self._exit.callback(_reap_orphans)
         self.artifacts.mkdir(parents=True, exist_ok=True)
         runtime = self._exit.enter_context(tempfile.TemporaryDirectory(prefix="orvelkan-e2e-"))
-        os.environ.pop("WAYLAND_DISPLAY", None)
+        for name in ("WAYLAND_DISPLAY", "XAUTHORITY", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP"):
+            os.environ.pop(name, None)
         os.environ.update(XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8")
-
-        os.environ["DISPLAY"] = start_xvfb(self.spawn, self.screen, Path(runtime) / "xvfb.log")
+        command = WINDOW_MANAGERS[self.window_manager]
+        if command:
+            os.environ["DISPLAY"] = start_xvfb(self.spawn, self.screen,
+                                               Path(runtime) / "xvfb.log")
 
         # The display must exist first: the bus hands it on to the services it
         # starts, among them the accessibility bus.
@@ -381,24 +402,47 @@ class Desktop(Session):
             bus.stdout.fileno(), "the session bus to report its address")
 
         # Its words go to a log that a failure to start shows.
-        log = Path(runtime) / "openbox.log"
+        log = Path(runtime) / "window-manager.log"
+        if not command:
+            # GNOME's session as its programs see it; mutter names its X display in its log.
+            # GNOME's programs take Qt's GTK platform theme, which loads GTK's accessibility
+            # bridge beside Qt's: with both on the bus, the harness's AT-SPI client hangs in
+            # libatspi, so GTK's stays off.
+            self.session_environment = dict(WAYLAND_DISPLAY="wayland-orvelkan",
+                                            XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="GNOME",
+                                            NO_AT_BRIDGE="1")
+            command = ["mutter", "--wayland", "--headless", "--virtual-monitor",
+                       f"{self.screen[0]}x{self.screen[1]}", "--wayland-display",
+                       self.session_environment["WAYLAND_DISPLAY"]]
         with open(log, "w") as output:
-            openbox = self.spawn(["openbox", "--sm-disable"], stdout=output, stderr=output)
-
-        def managed():
-            if openbox.poll() is not None:
-                raise AssertionError(f"openbox ended with exit code {openbox.returncode}")
-            return "window id" in self.tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
+            manager = self.spawn(command, stdout=output, stderr=output)
+        if not os.environ.get("DISPLAY"):
+            os.environ["DISPLAY"] = wait_until(
+                lambda: self._managing(manager, log) and re.search(
+                    r"Using public X11 display (:\d+)", log.read_text(errors="replace")),
+                "mutter to start XWayland").group(1)
+            os.environ["XAUTHORITY"] = str(wait_until(
+                lambda: next(Path(runtime).glob(".mutter-Xwaylandauth.*"), None),
+                "XWayland's authority file"))
 
         try:
-            wait_until(managed, "openbox to manage the display")
+            wait_until(lambda: self._managing(manager, log) and "window id" in self.tool(
+                "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
+                f"{self.window_manager} to manage the display")
         except AssertionError as error:
-            raise AssertionError(f"{error}; openbox said: "
+            raise AssertionError(f"{error}; {self.window_manager} said: "
                                  f"{log.read_text(errors='replace').strip() or 'nothing'}") from None
 
         # Qt looks for the accessibility bus once, at start: it has to be up
         # before any program starts. Asking for the desktop starts it.
         _atspi().Registry.getDesktop(0)
+
+    def _managing(self, manager, log):
+        if manager.poll() is not None:
+            raise AssertionError(f"{self.window_manager} ended with exit code "
+                                 f"{manager.returncode}: "
+                                 f"{log.read_text(errors='replace').strip() or 'nothing'}")
+        return True
 
     def tool(self, *args, check=True):
         result = subprocess.run([str(arg) for arg in args], capture_output=True, text=True,
@@ -410,6 +454,44 @@ class Desktop(Session):
 
     def key(self, *keys):
         self.tool("xdotool", "key", *keys)
+
+    def close_window(self, window, key="alt+F4"):
+        """Closes the window as its window manager's close does: by `key`, or
+        where the window manager sees no key XTest presses (mutter's Wayland
+        session: XWayland's XTest reaches its X clients alone) by asking it as a
+        pager does (_NET_CLOSE_WINDOW)."""
+        if self.platform:
+            self.key(key)
+            return
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                   ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        class ClientMessage(ctypes.Structure):  # XClientMessageEvent, format 32
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                        ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                        ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                        ("pad", ctypes.c_long * 12)]  # to XEvent's size
+
+        display = x11.XOpenDisplay(os.environ["DISPLAY"].encode())
+        try:
+            message = ClientMessage(type=33, window=window, format=32,  # ClientMessage
+                                    message_type=x11.XInternAtom(display, b"_NET_CLOSE_WINDOW", 0))
+            message.data[0] = 0  # the time of the request: none
+            message.data[1] = 2  # from a pager
+            # SubstructureNotifyMask | SubstructureRedirectMask, as EWMH asks.
+            x11.XSendEvent(display, x11.XDefaultRootWindow(display), 0, (1 << 19) | (1 << 20),
+                           ctypes.byref(message))
+        finally:
+            x11.XCloseDisplay(display)
 
     def type(self, text):
         self.tool("xdotool", "type", "--", text)
@@ -576,12 +658,16 @@ class AccessibleProgram:
     """A program started in a session, as the accessibility bus shows it:
     its application, its main window and the window's fields and buttons."""
 
-    def __init__(self, session, executable, arguments, platform, locale, environment=None):
+    def __init__(self, session, executable, arguments, platform, locale, environment=None,
+                 **options):
         env = {key: value for key, value in os.environ.items()
                if not key.startswith(("QT_", "LC_", "LANG"))}
-        env.update(LC_ALL=locale, QT_QPA_PLATFORM=platform, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        env.update(getattr(session, "session_environment", {}))
+        env.update(LC_ALL=locale, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        if platform:
+            env.update(QT_QPA_PLATFORM=platform)
         env.update(environment or {})
-        self.process = session.spawn([executable, *arguments], env=env)
+        self.process = session.spawn([executable, *arguments], env=env, **options)
         self.pid = self.process.pid
 
     def _find_on_the_bus(self):
@@ -631,7 +717,7 @@ class Program(AccessibleProgram):
     accessible tree."""
 
     def __init__(self, desktop, executable, locale, arguments=(), environment=None):
-        super().__init__(desktop, executable, arguments, "xcb", locale, environment)
+        super().__init__(desktop, executable, arguments, desktop.platform, locale, environment)
         self.desktop = desktop
         try:
             self.window = wait_until(lambda: self._running() and desktop.windows_of(self.pid),
@@ -748,15 +834,19 @@ class Close:
         expect_equal(context.program.wait_exit(), 0, "the exit code")
 
 
-def parser(description, program=True):
+def parser(description, program=True, window_manager=False):
     """The options of an end-to-end test; `program` adds the one that names
-    the program to start."""
+    the program to start, `window_manager` the one that chooses the
+    Desktop's window manager."""
     options = argparse.ArgumentParser(description=description)
     if program:
         options.add_argument("--program", type=Path, default=ROOT / "build" / "orvelkan",
                              help="the program to start (default: %(default)s)")
     options.add_argument("--artifacts", type=Path, default=ROOT / "build" / "e2e-artifacts",
                          help="where screenshots go (default: %(default)s)")
+    if window_manager:
+        options.add_argument("--window-manager", choices=WINDOW_MANAGERS, default="openbox",
+                             help="the desktop's window manager (default: %(default)s)")
     return options
 
 

@@ -6,7 +6,12 @@ program."""
 from dataclasses import dataclass
 
 import harness
-from harness import Close, Shown
+from harness import Shown
+
+# The id of the startup sequence a launcher began, or on Wayland its activation token; with no
+# time in it, so that the window manager lets the window take the focus as ever.
+STARTUP_ID = "orvelkan-launcher-1"
+
 
 def offered(action):
     """Whether the window manager offers the action for the window."""
@@ -42,7 +47,9 @@ class StaysPut:
         harness.wait_for_value(lambda: desktop.window_geometry(program.window)[:2], self.place,
                                "the window to move")
         desktop.tool("xdotool", "windowminimize", program.window)
-        harness.wait_until(lambda: "IsUnMapped" in desktop.tool("xwininfo", "-id", program.window),
+        # Iconic, as ICCCM says; mutter keeps a minimised window mapped.
+        harness.wait_until(lambda: "Iconic" in desktop.tool("xprop", "-id", program.window,
+                                                            "WM_STATE"),
                            "the window to be minimised")
         desktop.tool("xdotool", "windowactivate", program.window)
         program.wait_ready()
@@ -52,6 +59,11 @@ class StaysPut:
         desktop.key("BackSpace")
         harness.expect_equal(desktop.window_geometry(program.window)[:2], self.place,
                              "the place after restoring")
+
+
+def closing(context):
+    context.desktop.close_window(context.program.window)
+    return context.program.wait_exit()
 
 
 @dataclass
@@ -81,6 +93,9 @@ CASES = [
           ("orvelkan", "orvelkan", "STRING")),
     Shown("a fixed size: no resizing offered", offered("_NET_WM_ACTION_RESIZE"), False),
     Shown("minimising offered", offered("_NET_WM_ACTION_MINIMIZE"), True),
+    Shown("the launcher's startup sequence named on the window (_NET_STARTUP_ID)",
+          lambda context: context.desktop.window_property(context.program.window,
+                                                          "_NET_STARTUP_ID"), STARTUP_ID),
     Shown("window icon, 32 x 32",
           lambda context: context.desktop.icon_size(context.program.window), (32, 32)),
     Shown("the focus at start", lambda context: context.program.focus(), harness.SEITE_A),
@@ -88,15 +103,19 @@ CASES = [
     FocusOrder("Tab order, wrapping", "Tab", harness.FOCUS_ORDER),
     FocusOrder("Shift+Tab order, wrapping", "shift+Tab",
                harness.FOCUS_ORDER[:1] + harness.FOCUS_ORDER[:0:-1]),
-    StaysPut("minimised and restored, it stays where it was put", (40, 30)),
-    Close("Alt+F4 ends it with exit code 0", "alt+F4"),
+    # Low enough for every window manager's title bar to stay on the screen, as mutter keeps it.
+    StaysPut("minimised and restored, it stays where it was put", (40, 60)),
+    Shown("the window manager's close (Alt+F4) ends it with exit code 0", closing, 0),
 ]
 
 
 def test():
-    arguments = harness.parser(__doc__).parse_args()
-    with harness.Desktop(arguments.artifacts, "window") as desktop:
-        program = desktop.start(arguments.program, "de_DE.UTF-8")
+    arguments = harness.parser(__doc__, window_manager=True).parse_args()
+    with harness.Desktop(arguments.artifacts, "window",
+                         window_manager=arguments.window_manager) as desktop:
+        # A launcher hands on its startup sequence on X11, its activation token on Wayland.
+        variable = "DESKTOP_STARTUP_ID" if desktop.platform else "XDG_ACTIVATION_TOKEN"
+        program = desktop.start(arguments.program, "de_DE.UTF-8", environment={variable: STARTUP_ID})
         harness.run_cases(CASES, harness.Context(program))
 
 

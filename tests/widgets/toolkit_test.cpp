@@ -8,17 +8,21 @@
 #include "exception.h"
 #include "forms.h"
 #include "modal.h"
+#include "platform_choice.h"
 
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -683,6 +687,98 @@ private slots:
         QCOMPARE(Application()->Run(), 7);
         QVERIFY(form.isVisible());
         QCOMPARE(form.windowIconText(), Application()->Title());
+    }
+
+    // The environment a session gives the program, and what the start leaves
+    // of it: the platform Qt is to open, the startup id kept for the window
+    // and the activation token.
+    void platformChoice_data() {
+        QTest::addColumn<QByteArrayList>("environment"); // NAME=value, each
+        QTest::addColumn<QByteArray>("platform");
+        QTest::addColumn<QByteArray>("startupId");
+        QTest::addColumn<bool>("tokenLeft");
+        const QByteArray gnome = "XDG_CURRENT_DESKTOP=GNOME";
+        const QByteArray session = "XDG_SESSION_TYPE=wayland";
+        const QByteArray socket = "WAYLAND_DISPLAY=wayland-0";
+        const QByteArray x = "DISPLAY=:0";
+        const QByteArray token = "XDG_ACTIVATION_TOKEN=token";
+        QTest::newRow("GNOME's Wayland session: XWayland, the token as the startup id")
+            << QByteArrayList{gnome, session, socket, x, token} << QByteArray("xcb;wayland")
+            << QByteArray("token") << false;
+        QTest::newRow("a derivative's GNOME, the session told by its socket alone")
+            << QByteArrayList{"XDG_CURRENT_DESKTOP=ubuntu:GNOME", socket, x}
+            << QByteArray("xcb;wayland") << QByteArray() << false;
+        QTest::newRow("GNOME's startup id wins over its token")
+            << QByteArrayList{gnome, session, socket, x, token, "DESKTOP_STARTUP_ID=id"}
+            << QByteArray("xcb;wayland") << QByteArray("id") << false;
+        QTest::newRow("the user's platform wins")
+            << QByteArrayList{gnome, session, socket, x, token, "QT_QPA_PLATFORM=wayland"}
+            << QByteArray("wayland") << QByteArray() << true;
+        QTest::newRow("GNOME without XWayland stays on Wayland")
+            << QByteArrayList{gnome, session, socket, token} << QByteArray() << QByteArray()
+            << true;
+        QTest::newRow("GNOME on X11") << QByteArrayList{gnome, "XDG_SESSION_TYPE=x11", x}
+                                      << QByteArray() << QByteArray() << false;
+        QTest::newRow("KDE's Wayland session stays on Wayland")
+            << QByteArrayList{"XDG_CURRENT_DESKTOP=KDE", session, socket, x, token} << QByteArray()
+            << QByteArray() << true;
+        QTest::newRow("X11 with its startup id") << QByteArrayList{x, "DESKTOP_STARTUP_ID=id"}
+                                                 << QByteArray() << QByteArray("id") << false;
+    }
+
+    void platformChoice() {
+        QFETCH(QByteArrayList, environment);
+        QFETCH(QByteArray, platform);
+        QFETCH(QByteArray, startupId);
+        QFETCH(bool, tokenLeft);
+        const QByteArrayList names{
+            "QT_QPA_PLATFORM", "XDG_CURRENT_DESKTOP",  "XDG_SESSION_TYPE",  "WAYLAND_DISPLAY",
+            "DISPLAY",         "XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"};
+        std::vector<std::optional<QByteArray>> kept;
+        for (const QByteArray& name : names) {
+            kept.push_back(qEnvironmentVariableIsSet(name.constData())
+                               ? std::optional(qgetenv(name.constData()))
+                               : std::nullopt);
+            qunsetenv(name.constData());
+        }
+        const auto restore = qScopeGuard([&] {
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                if (kept[std::size_t(i)])
+                    qputenv(names[i].constData(), *kept[std::size_t(i)]);
+                else
+                    qunsetenv(names[i].constData());
+            }
+            ChoosePlatform();
+        });
+        for (const QByteArray& variable : environment) {
+            const qsizetype equals = variable.indexOf('=');
+            qputenv(variable.left(equals).constData(), variable.mid(equals + 1));
+        }
+        ChoosePlatform();
+        QCOMPARE(qgetenv("QT_QPA_PLATFORM"), platform);
+        QCOMPARE(StartupId(), startupId);
+        QCOMPARE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"), tokenLeft);
+    }
+
+    // Maximised, the form takes the screen and its controls stay as they
+    // were; restored, it has its designed, fixed size again.
+    void maximisedFormTakesTheScreen() {
+        SampleForm form;
+        form.Loaded();
+        const QRect button = form.button->geometry();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.showMaximized();
+        // The frame the platform draws takes its part of the screen.
+        QTRY_COMPARE(form.size(),
+                     form.screen()->availableSize() - (form.frameGeometry().size() - form.size()));
+        QCOMPARE(form.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        QCOMPARE(form.button->geometry(), button);
+        form.showNormal();
+        QTRY_COMPARE(form.size(), QSize(310, 391));
+        QCOMPARE(form.minimumSize(), QSize(310, 391));
+        QCOMPARE(form.maximumSize(), QSize(310, 391));
+        QCOMPARE(form.button->geometry(), button);
     }
 };
 
