@@ -285,6 +285,18 @@ def _become_subreaper():
         raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
 
 
+def keep_out_of_home(folder):
+    """Gives what a session starts from now on (window manager, compositor,
+    the buses and the services they start, screen reader) folders of its own
+    in `folder` for its settings, caches, data and state, so that a test
+    leaves the user's home as it was: openbox's log, gstreamer's registry and
+    dconf's settings among them."""
+    for kind in ("config", "cache", "data", "state"):
+        path = Path(folder) / kind
+        path.mkdir()
+        os.environ[f"XDG_{kind.upper()}_HOME"] = str(path)
+
+
 def _reap_orphans():
     end = time.monotonic() + DEADLINE
     while time.monotonic() < end:
@@ -362,6 +374,7 @@ class Desktop(Session):
         runtime = self._exit.enter_context(tempfile.TemporaryDirectory(prefix="orvelkan-e2e-"))
         os.environ.pop("WAYLAND_DISPLAY", None)
         os.environ.update(XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8")
+        keep_out_of_home(runtime)
 
         os.environ["DISPLAY"] = start_xvfb(self.spawn, self.screen, Path(runtime) / "xvfb.log")
 
