@@ -7,7 +7,7 @@
 #
 # A need is PROGRAM/PACKAGE, a program (on the PATH or among the helpers in /usr/libexec) and the
 # Debian package that brings it, or python3:MODULE/PACKAGE, a module of Debian's interpreter.
-# ctest names the skipped tests with their reasons after its summary (CTestCustom.cmake).
+# ctest names the skipped tests of its run with their reasons after its summary (CTestCustom.cmake).
 function(orvelkan_tool_test)
     cmake_parse_arguments(PARSE_ARGV 0 ARG "" "NAME;WORKING_DIRECTORY" "NEEDS;COMMAND")
     set(missing "")
@@ -58,18 +58,24 @@ endfunction()
 # quotes or semicolons in REASON), for a test that cannot run here.
 function(orvelkan_skipped_test name reason)
     message(STATUS "${name} is skipped: ${reason}")
-    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${reason}")
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DNAME=${name} -DREASON=${reason}
+        -DNOTES=${CMAKE_BINARY_DIR}/skipped-tests -P ${ORVELKAN_SKIP_NOTE})
     set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: ")
-    set_property(GLOBAL APPEND PROPERTY orvelkan_skip_notes
-        "${CMAKE_COMMAND} -E echo \"Skipped ${name}: ${reason}\"")
+    set_property(GLOBAL PROPERTY orvelkan_skips_tests TRUE)
 endfunction()
+set(ORVELKAN_SKIP_NOTE ${CMAKE_CURRENT_LIST_DIR}/skip_note.cmake)
 
-# Written once the whole project is configured; empty when nothing is skipped.
+# Written once the whole project is configured; empty when nothing is skipped. Only the tests
+# that ran leave notes, so a listing of the tests (ctest -N, --show-only=json-v1, which IDEs
+# read) gets none in its output.
 function(orvelkan_write_skip_notes)
-    get_property(notes GLOBAL PROPERTY orvelkan_skip_notes)
+    get_property(skips GLOBAL PROPERTY orvelkan_skips_tests)
     set(content "")
-    if(notes)
-        set(content "set(CTEST_CUSTOM_POST_TEST [==[${notes}]==])\n")
+    if(skips)
+        set(notes ${CMAKE_BINARY_DIR}/skipped-tests)
+        string(CONCAT content
+            "set(CTEST_CUSTOM_PRE_TEST [==[${CMAKE_COMMAND} -E rm -rf ${notes}]==])\n"
+            "set(CTEST_CUSTOM_POST_TEST [==[${CMAKE_COMMAND} -DNOTES=${notes} -P ${ORVELKAN_SKIP_NOTE}]==])\n")
     endif()
     file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/CTestCustom.cmake CONTENT "${content}")
 endfunction()

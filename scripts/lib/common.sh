@@ -37,21 +37,63 @@ as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# How long the scripts wait for another package manager to let go of apt's locks: a software
+# centre or unattended-upgrades often holds them in a new system's first minutes.
+APT_LOCK_WAIT=300
+
+# apt_get ARGUMENTS...: apt-get as root, asking nothing. It waits for dpkg's lock as apt itself
+# does, saying so once, and for the package lists' lock, for which apt-get update does not wait.
+# Fails with status 2 where a lock was still held at the end, 1 for any other failure.
+apt_get() {
+    local log deadline=$((SECONDS + APT_LOCK_WAIT)) minutes=$((APT_LOCK_WAIT / 60)) waited=""
+    log=$(mktemp)
+    while :; do
+        # Through env, as sudo passes on no variables of the caller: no package may stop to ask.
+        if as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$APT_LOCK_WAIT" \
+            "$@" 2>&1 | tee "$log" | awk -v minutes="$minutes" '
+                # Off a terminal apt repeats this every second.
+                /^Waiting for cache lock/ {
+                    if (!said++) print "Another package manager holds dpkg'"'"'s lock: waiting up to " minutes " minutes for it."
+                    next
+                }
+                { print; fflush() }'; then
+            rm -f "$log"
+            return 0
+        fi
+        if ! grep -q '^E: Could not get lock /var/lib/apt/lists/lock' "$log" || [ "$SECONDS" -ge "$deadline" ]; then
+            break
+        fi
+        [ -n "$waited" ] ||
+            echo "Another package manager holds the package lists' lock: waiting up to $minutes minutes for it."
+        waited=1
+        sleep 5
+    done
+    if grep -q 'Could not get lock' "$log"; then
+        rm -f "$log"
+        echo "Gave up after $minutes minutes: another package manager still holds apt's lock." \
+            "Run $0 again once it is done." >&2
+        return 2
+    fi
+    rm -f "$log"
+    return 1
+}
+
 # Installs those of the given Debian packages that are missing; refreshes the
 # package lists only when an install from the current lists fails.
 ensure_packages() {
-    local missing=() pkg
+    local missing=() pkg status=0
     for pkg in "$@"; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
-    # Through env, as sudo passes on no variables of the caller: no package may stop to ask.
-    local apt_get=(env DEBIAN_FRONTEND=noninteractive apt-get)
-    as_root "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}" ||
-        { as_root "${apt_get[@]}" update &&
-            as_root "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}"; }
+    apt_get install -y --no-install-recommends "${missing[@]}" || status=$?
+    # A lock still held is no stale list: refreshing them would only wait again.
+    if [ "$status" -eq 0 ] || [ "$status" -eq 2 ]; then
+        return "$status"
+    fi
+    apt_get update && apt_get install -y --no-install-recommends "${missing[@]}"
 }
 
 # wait_for SECONDS WHAT COMMAND...: runs COMMAND every tenth of a second until

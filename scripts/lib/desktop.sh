@@ -27,8 +27,16 @@ desktop_spawn() {
 }
 
 start_desktop() {
-    local scratch=$1
+    local scratch=$1 kind
     shift
+    # What the desktop's programs keep (openbox's log, the settings and caches of the services
+    # the bus starts) goes into SCRATCH, not the user's home; the program itself keeps the
+    # user's folders.
+    local own_folders=(env)
+    for kind in config cache data state; do
+        mkdir "$scratch/$kind"
+        own_folders+=("XDG_${kind^^}_HOME=$scratch/$kind")
+    done
     # By default the server resets when its last client leaves, and refuses one that comes
     # meanwhile: openbox starting while a probe of the display just left.
     Xvfb -displayfd 3 "$@" -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
@@ -39,7 +47,7 @@ start_desktop() {
 
     # A session bus as on a desktop: without one, D-Bus clients try to launch their own. It leads
     # a process group of its own, so the services it starts end with it.
-    setsid dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$scratch/bus" \
+    setsid "${own_folders[@]}" dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$scratch/bus" \
         >"$scratch/bus.log" 2>&1 &
     DESKTOP_PIDS+=(-$!)
     wait_for 20 "the session bus" test -s "$scratch/bus"
@@ -52,7 +60,7 @@ start_desktop() {
         export XDG_RUNTIME_DIR=$scratch/xdg-runtime
     fi
 
-    openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
+    "${own_folders[@]}" openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
     DESKTOP_PIDS+=($!)
     # A window mapped while the window manager is still starting may never show.
     wait_for 20 "the window manager" sh -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"

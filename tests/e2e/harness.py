@@ -99,14 +99,20 @@ def _shown(value):
 
 
 def wait_until(condition, what, deadline=DEADLINE):
-    """Polls `condition` until it returns something true and returns that."""
-    end = time.monotonic() + deadline
+    """Polls `condition` until it returns something true and returns that. A
+    wait that took more than a quarter of its deadline is named in the log, so
+    that a loaded machine shows what came near to failing."""
+    start = time.monotonic()
+    end = start + deadline
     while True:
         try:
             result = condition()
         except GLib.Error:  # an accessible that went away while it was read
             result = None
         if result:
+            waited = time.monotonic() - start
+            if waited > deadline / 4:
+                print(f"     waited {waited:.1f} s of {deadline:g} s for {what}")
             return result
         if time.monotonic() >= end:
             raise AssertionError(f"gave up after {deadline:g} s waiting for {what}")
@@ -293,6 +299,18 @@ def _become_subreaper():
         raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
 
 
+def keep_out_of_home(folder):
+    """Gives what a session starts from now on (window manager, compositor,
+    the buses and the services they start, screen reader) folders of its own
+    in `folder` for its settings, caches, data and state, so that a test
+    leaves the user's home as it was: openbox's log, gstreamer's registry and
+    dconf's settings among them."""
+    for kind in ("config", "cache", "data", "state"):
+        path = Path(folder) / kind
+        path.mkdir()
+        os.environ[f"XDG_{kind.upper()}_HOME"] = str(path)
+
+
 def _reap_orphans():
     end = time.monotonic() + DEADLINE
     while time.monotonic() < end:
@@ -387,6 +405,7 @@ class Desktop(Session):
         for name in ("WAYLAND_DISPLAY", "XAUTHORITY", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP"):
             os.environ.pop(name, None)
         os.environ.update(XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8")
+        keep_out_of_home(runtime)
         command = WINDOW_MANAGERS[self.window_manager]
         if command:
             os.environ["DISPLAY"] = start_xvfb(self.spawn, self.screen,
@@ -578,14 +597,22 @@ class Desktop(Session):
 
     def expect_on_screen(self, box):
         """A box lies within the screen with its frame, and so does its OK
-        button's face: a user can reach and press it."""
+        button's face: a user can reach and press it. Waited for, as the
+        window manager frames and places the box after it shows."""
         screen = (0, 0, *self.screen_size())
-        frame = self.frame_geometry(box.window)
-        extents = box.button("OK").queryComponent().getExtents(_atspi().DESKTOP_COORDS)
-        ok = (extents.x, extents.y, extents.width, extents.height)
-        if not (inside(frame, screen) and inside(ok, screen)):
-            raise AssertionError(f"the box (at {frame}) or its OK button (at {ok}) is not within "
-                                 f"the screen {screen[2:]}")
+        seen = [None, None]
+
+        def within():
+            extents = box.button("OK").queryComponent().getExtents(_atspi().DESKTOP_COORDS)
+            seen[:] = [self.frame_geometry(box.window),
+                       (extents.x, extents.y, extents.width, extents.height)]
+            return inside(seen[0], screen) and inside(seen[1], screen)
+
+        try:
+            wait_until(within, "the box and its OK button to lie within the screen")
+        except AssertionError as error:
+            raise AssertionError(f"{error}: the box is at {seen[0]}, its OK button at {seen[1]}, "
+                                 f"the screen {screen[2:]}") from None
 
     def screen_size(self):
         width, height = self.tool("xdotool", "getdisplaygeometry").split()

@@ -55,6 +55,7 @@ class Compositor(harness.Session):
         os.environ.pop("DISPLAY", None)
         os.environ.update(XDG_RUNTIME_DIR=str(self.runtime), WAYLAND_DISPLAY=SOCKET,
                           LC_ALL="C.UTF-8")
+        harness.keep_out_of_home(self.runtime)
         if self.backend == "mutter":
             self._start_mutter()
             return

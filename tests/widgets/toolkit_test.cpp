@@ -6,6 +6,7 @@
 #include "controls.h"
 #include "dialogs.h"
 #include "exception.h"
+#include "font_configuration.h"
 #include "forms.h"
 #include "modal.h"
 #include "platform_choice.h"
@@ -17,10 +18,13 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 #include <functional>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <sys/resource.h>
 #include <typeinfo>
 #include <vector>
 
@@ -169,6 +173,37 @@ private slots:
 
     void applicationTitleIsTheProgramFilesName() {
         QCOMPARE(Application()->Title(), QStringLiteral("toolkit_test"));
+    }
+
+    // Fontconfig's thread starts only where the user may start it and Qt's own beside it; a
+    // limit that leaves no room for them leaves fontconfig to Qt.
+    void fontconfigThreadWhereThreadsAreToSpare_data() {
+        QTest::addColumn<QString>("limit");
+        QTest::addColumn<bool>("spare");
+        QTest::newRow("above every thread of the system") << "above the system's" << true;
+        QTest::newRow("one thread") << "1" << false;
+    }
+    void fontconfigThreadWhereThreadsAreToSpare() {
+        QFETCH(QString, limit);
+        QFETCH(bool, spare);
+        rlimit before{};
+        QCOMPARE(getrlimit(RLIMIT_NPROC, &before), 0);
+        rlimit tight = before;
+        if (limit == QLatin1String("above the system's")) {
+            // The fourth field of /proc/loadavg counts every thread of the system.
+            std::ifstream load("/proc/loadavg");
+            std::string skipped, entities;
+            QVERIFY(load >> skipped >> skipped >> skipped >> entities);
+            tight.rlim_cur = std::stoul(entities.substr(entities.find('/') + 1)) + 1000;
+        } else {
+            tight.rlim_cur = limit.toULong();
+        }
+        if (tight.rlim_cur > tight.rlim_max)
+            QSKIP("the hard limit of threads is below the case's");
+        QCOMPARE(setrlimit(RLIMIT_NPROC, &tight), 0);
+        const bool found = FontConfigurationAhead::ThreadToSpare();
+        QCOMPARE(setrlimit(RLIMIT_NPROC, &before), 0);
+        QCOMPARE(found, spare);
     }
 
     // A screen reader reads a box's text from its label, but no label of
