@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyleOptionFrame>
+#include <QtMath>
 #include <algorithm>
 #include <tuple>
 #include <vector>
@@ -881,10 +882,13 @@ void TEdit::RestartBlinking() {
 }
 
 void TEdit::UpdateCaret() {
-    const QRect contents = ContentsRect();
-    const int x =
-        TextOrigin().x() + qRound(control_.Layout().lineAt(0).cursorToX(control_.CaretInLayout()));
-    update(QRect(x - 2, contents.y(), CaretWidth() + 4, contents.height()));
+    // The caret is drawn at the line's height, which a fallback font (CJK,
+    // Devanagari, emoji) makes taller than the contents.
+    const QTextLine line = control_.Layout().lineAt(0);
+    const QPoint origin = TextOrigin();
+    const int x = origin.x() + qRound(line.cursorToX(control_.CaretInLayout()));
+    const int top = origin.y() + qFloor(line.y());
+    update(QRect(x - 2, top - 1, CaretWidth() + 4, qCeil(line.height()) + 2));
 }
 
 void TEdit::timerEvent(QTimerEvent* event) {

@@ -13,8 +13,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QStyle>
+#include <QStyleHints>
 #include <QTest>
+#include <QTextLayout>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -130,6 +134,51 @@ private slots:
         QTest::keyClicks(edit, QStringLiteral("0"));
         QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(edit->text(), QStringLiteral("123"));
+    }
+
+    // The caret is drawn at the line's height, which a fallback font makes
+    // taller than the field's contents: each time it blinks, the window
+    // shows what a whole repaint of the field shows, no trace of the caret.
+    void blinkingCaretLeavesNoTrace_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("taller");
+        QTest::newRow("CJK") << QStringLiteral("你好") << true;
+        QTest::newRow("Devanagari") << QStringLiteral("नमस्ते") << true;
+        QTest::newRow("emoji") << QStringLiteral("1\U0001F600") << true;
+        QTest::newRow("digits") << QStringLiteral("12") << false;
+    }
+    void blinkingCaretLeavesNoTrace() {
+        QFETCH(QString, text);
+        QFETCH(bool, taller);
+        edit->setFont(QFont(QStringLiteral("Arial"), 9)); // the window's fields'
+        QTextLayout layout(text, edit->font());
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1000);
+        const qreal height = line.height();
+        layout.endLayout();
+        if (taller && height <= edit->fontMetrics().height())
+            QSKIP("no fallback font here sets this text taller than the field's font");
+        QStyleHints* hints = QGuiApplication::styleHints();
+        const int flashTime = hints->cursorFlashTime();
+        hints->setCursorFlashTime(100);
+        const auto restore = qScopeGuard([&] { hints->setCursorFlashTime(flashTime); });
+        edit->setText(text);
+        // The field as the window's back buffer holds it.
+        const auto shown = [this] {
+            const QRect field = edit->geometry();
+            return window->screen()
+                ->grabWindow(window->winId(), field.x(), field.y(), field.width(), field.height())
+                .toImage();
+        };
+        edit->repaint();
+        QImage last = shown();
+        for (int blink = 0; blink < 4; ++blink) {
+            QTRY_VERIFY(shown() != last);
+            last = shown();
+            edit->repaint();
+            QCOMPARE(shown(), last);
+        }
     }
 
     // Setting the text, as clearing does, leaves nothing to undo.
