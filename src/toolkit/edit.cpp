@@ -288,13 +288,9 @@ void TEdit::CommitPreedit() {
     if (!control_.Composing())
         return;
     QGuiApplication::inputMethod()->commit();
-    if (!control_.Composing())
-        return;
-    // An input method that does not commit on request: what it showed stays.
-    const QString composed = control_.Preedit();
-    control_.SetPreedit(QString(), 0, {});
-    caretHidden_ = false;
-    Change(control_.cursor(), 0, composed, Kind::Typing);
+    // As QLineEdit: what an input method does not commit at once it sends
+    // later (fcitx5 does), so the field never types it itself.
+    DropPreedit();
 }
 
 void TEdit::CancelPreedit() {
@@ -303,6 +299,10 @@ void TEdit::CancelPreedit() {
     if (!control_.Composing())
         return;
     QGuiApplication::inputMethod()->reset();
+    DropPreedit();
+}
+
+void TEdit::DropPreedit() {
     if (!control_.Composing())
         return;
     control_.SetPreedit(QString(), 0, {});
@@ -310,6 +310,11 @@ void TEdit::CancelPreedit() {
     KeepCaretShown();
     updateMicroFocus();
     update();
+}
+
+int TEdit::PreeditOffsetAt(QPoint point) const {
+    const qreal x = qreal(point.x()) - TextOrigin().x();
+    return control_.PreeditOffset(control_.Layout().lineAt(0).xToCursor(x));
 }
 
 void TEdit::SetPrimary() const {
@@ -711,6 +716,10 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void TEdit::mousePressEvent(QMouseEvent* event) {
+    // As QLineEdit: a click on the composing text is the input method's, at
+    // its release; one elsewhere asks it to commit and moves the caret.
+    if (PreeditOffsetAt(event->position().toPoint()) >= 0)
+        return;
     if (event->button() == Qt::RightButton) {
         event->ignore();
         return;
@@ -738,9 +747,14 @@ void TEdit::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TEdit::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        selectingByMouse_ = false;
+    if (const int offset = PreeditOffsetAt(event->position().toPoint()); offset >= 0) {
+        QGuiApplication::inputMethod()->invokeAction(QInputMethod::Click, offset);
+        return;
+    }
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (event->button() == Qt::LeftButton) {
-        selectingByMouse_ = false;
         SetPrimary();
     } else if (event->button() == Qt::MiddleButton && !readOnly_ &&
                clipboard->supportsSelection()) {
@@ -753,11 +767,16 @@ void TEdit::mouseReleaseEvent(QMouseEvent* event) {
 void TEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
-    // The composing text is the field's first, so the word is read from the text.
+    // The composing text is committed first, so the word is read from the
+    // text; on the composing text that the input method keeps, no word.
+    const bool onPreedit = PreeditOffsetAt(event->position().toPoint()) >= 0;
+    const int length = control_.Length();
     CommitPreedit();
-    const auto [start, end] = control_.WordAt(CharacterAt(event->position().toPoint()));
-    Select(start, end);
-    SetPrimary();
+    if (!onPreedit || control_.Length() != length) {
+        const auto [start, end] = control_.WordAt(CharacterAt(event->position().toPoint()));
+        Select(start, end);
+        SetPrimary();
+    }
     tripleClick_.start(QApplication::doubleClickInterval(), this);
     tripleClickAt_ = event->position().toPoint();
 }

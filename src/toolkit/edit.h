@@ -107,6 +107,10 @@ private:
     void DeleteSelection();
     void CommitPreedit();
     void CancelPreedit();
+    void DropPreedit();
+    // Where in the composing text a click lands, either end included; -1
+    // when it lands elsewhere or nothing is composed.
+    int PreeditOffsetAt(QPoint point) const;
     bool HandleKey(QKeyEvent* event);
     static bool IsTypedText(const QKeyEvent* event);
     void SetPrimary() const;
