@@ -312,6 +312,13 @@ void TEdit::DropPreedit() {
     update();
 }
 
+int TEdit::CommitBeforeClick(int position) {
+    const bool after = control_.Composing() && position > control_.cursor();
+    const int length = control_.Length();
+    CommitPreedit();
+    return after ? position + control_.Length() - length : position;
+}
+
 int TEdit::PreeditOffsetAt(QPoint point) const {
     const qreal x = qreal(point.x()) - TextOrigin().x();
     return control_.PreeditOffset(control_.Layout().lineAt(0).xToCursor(x));
@@ -724,8 +731,8 @@ void TEdit::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    CommitPreedit();
     const QPoint at = event->position().toPoint();
+    const int position = CommitBeforeClick(PositionAt(at));
     const bool left = event->button() == Qt::LeftButton;
     selectingByMouse_ = left;
     // As QLineEdit: every press inside the double-click interval after a
@@ -738,7 +745,7 @@ void TEdit::mousePressEvent(QMouseEvent* event) {
         return;
     }
     // The middle button places the caret too, in a read-only field as well.
-    Move(PositionAt(at), event->modifiers() & Qt::ShiftModifier);
+    Move(position, event->modifiers() & Qt::ShiftModifier);
 }
 
 void TEdit::mouseMoveEvent(QMouseEvent* event) {
@@ -768,17 +775,20 @@ void TEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
     // The composing text is committed first, so the word is read from the
-    // text; on the composing text that the input method keeps, no word.
-    const bool onPreedit = PreeditOffsetAt(event->position().toPoint()) >= 0;
+    // text: on what the input method committed, and none on what it keeps.
+    const QPoint at = event->position().toPoint();
+    const bool onPreedit = PreeditOffsetAt(at) >= 0;
     const int length = control_.Length();
-    CommitPreedit();
-    if (!onPreedit || control_.Length() != length) {
-        const auto [start, end] = control_.WordAt(CharacterAt(event->position().toPoint()));
+    int position = CommitBeforeClick(CharacterAt(at));
+    if (onPreedit)
+        position = control_.Length() != length ? CharacterAt(at) : -1;
+    if (position >= 0) {
+        const auto [start, end] = control_.WordAt(position);
         Select(start, end);
         SetPrimary();
     }
     tripleClick_.start(QApplication::doubleClickInterval(), this);
-    tripleClickAt_ = event->position().toPoint();
+    tripleClickAt_ = at;
 }
 
 QMenu* TEdit::createStandardContextMenu() {

@@ -67,7 +67,7 @@
 //   (commits it later, or never) puts QLineEdit's caret where the click lands
 //   in the text with the composing text, past the text's end once that is
 //   gone, and a commit there pads the text with blanks; the field's caret
-//   goes where the click lands in the text as it is: left out.
+//   goes where the click lands on the text as it was shown: left out.
 // - An input method is given a stretch of a long text as the surrounding text
 //   (QLineEdit gives the whole), holding the caret and the selection: the
 //   positions are compared in the text, through ImAbsolutePosition.

@@ -644,6 +644,23 @@ private slots:
         QVERIFY(!edit->isRedoAvailable());
     }
 
+    // A click right of the composing text lands where the user saw it: on
+    // the text after the caret, though the composing text, which the input
+    // method keeps, is no longer shown before it.
+    void clickAfterTheComposingTextLandsWhereItWasShown() {
+        QTest::keyClicks(edit, QStringLiteral("123"));
+        edit->setCursorPosition(1);
+        Compose(QStringLiteral("ka"));
+        const QFontMetrics metrics = edit->fontMetrics();
+        const int x = edit->CharacterRect(1).x() + metrics.horizontalAdvance(QStringLiteral("ka2"));
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x, edit->height() / 2));
+        QVERIFY(!edit->Control().Composing());
+        QCOMPARE(edit->cursorPosition(), 2);
+        Compose(QString(), QStringLiteral("か"));
+        QCOMPARE(edit->text(), QStringLiteral("12か3"));
+        QCOMPARE(edit->cursorPosition(), 3);
+    }
+
     // Select All while composing asks the input method to commit first, then
     // selects the whole text; what the input method commits after replaces it.
     void selectAllWhileComposingAsksTheInputMethodToCommit_data() {
