@@ -206,15 +206,22 @@ class Fcitx5:
         return self.remote() != "0"
 
     def select(self, engine):
-        """Makes `engine` the one the focused input context composes with."""
-        self.remote("-s", engine)
-        self.wait_until(lambda: self.remote("-n") == engine, f"fcitx5 to compose with {engine}")
+        """Makes `engine` the one the focused input context composes with:
+        asked again until it is, since fcitx5 may not yet know which context
+        has the focus."""
+
+        def selected():
+            self.remote("-s", engine)
+            return self.remote("-n") == engine
+
+        self.wait_until(selected, f"fcitx5 to compose with {engine}")
 
 
 @dataclass
 class Engine:
     """An input method's engine: `keys` commit `committed` and leave
-    `composing` composed after it; `switch` are the keys that turn it on."""
+    `composing` composed after it; `switch` are the keys that turn it on;
+    `left_out` the gestures not tried."""
 
     name: str
     module: str  # Qt's name for the input method's module
@@ -223,12 +230,17 @@ class Engine:
     keys: tuple
     committed: str
     composing: str
+    left_out: tuple = ()
 
 
 ENGINES = [
-    Engine("fcitx5-hangul", "fcitx", "hangul", (), ("g", "k", "s", "r", "k"), "한", "가"),
+    Engine("fcitx5-hangul", "fcitx", "hangul", (), ("g", "k", "s", "r", "k"), "한", "가",
+           ("inside",)),
     Engine("fcitx5-anthy", "fcitx", "anthy", (), tuple("kana"), "", "かな"),
-    Engine("ibus-hangul", "ibus", HANGUL, ("Hangul",), ("g", "k", "s", "r", "k"), "한", "가"),
+    # ibus-hangul before 1.5.5 commits again, later, on the reset after Qt's commit: a middle
+    # click's paste, at its release, races that second commit, in QLineEdit too.
+    Engine("ibus-hangul", "ibus", HANGUL, ("Hangul",), ("g", "k", "s", "r", "k"), "한", "가",
+           ("inside", "middle click")),
 ]
 # Where the click goes while composing in "34" between its digits, or what is
 # done instead: "inside" needs two composed characters.
@@ -315,7 +327,7 @@ def click_while_composing(desktop, method, executable, engine, layout=None):
         desktop.key(key)
     seen = {}
     for gesture in GESTURES:
-        if gesture == "inside" and len(engine.composing) < 2:
+        if gesture in engine.left_out:
             continue
         # By keys: a click would make a double click of the gesture's.
         desktop.set_clipboard("34")
