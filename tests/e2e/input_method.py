@@ -184,15 +184,20 @@ class Fcitx5:
                                "XDG_CONFIG_HOME": str(home / "config"),
                                "XDG_DATA_HOME": str(home / "data"),
                                "XDG_CACHE_HOME": str(home / "cache")})
-        self.wait_until(lambda: self.remote(check=False) is not None, "fcitx5 on the session bus")
+        # Asked of the bus itself: a call to fcitx5's name before fcitx5 holds it would have the
+        # bus start another fcitx5, with none of the test's settings.
+        self.wait_until(lambda: "true" in desktop.tool(
+            "dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+            "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+            "string:org.fcitx.Fcitx5"), "fcitx5 on the session bus")
 
-    def remote(self, *args, check=True):
-        """What fcitx5-remote answers; None while fcitx5 is not on the bus."""
+    def remote(self, *args):
+        """What fcitx5-remote answers."""
         result = subprocess.run(["fcitx5-remote", *args], capture_output=True, text=True,
                                 timeout=harness.DEADLINE)
-        if result.returncode and check:
+        if result.returncode:
             raise AssertionError(f"fcitx5-remote {' '.join(args)} failed: {result.stderr}")
-        return None if result.returncode else result.stdout.strip()
+        return result.stdout.strip()
 
     def wait_until(self, condition, what):
         try:
