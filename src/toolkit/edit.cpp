@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyleOptionFrame>
+#include <QtMath>
 #include <algorithm>
 #include <tuple>
 #include <vector>
@@ -294,13 +295,9 @@ void TEdit::CommitPreedit() {
     if (!control_.Composing())
         return;
     QGuiApplication::inputMethod()->commit();
-    if (!control_.Composing())
-        return;
-    // An input method that does not commit on request: what it showed stays.
-    const QString composed = control_.Preedit();
-    control_.SetPreedit(QString(), 0, {});
-    caretHidden_ = false;
-    Change(control_.cursor(), 0, composed, Kind::Typing);
+    // As QLineEdit: what an input method does not commit at once it sends
+    // later (fcitx5 does), so the field never types it itself.
+    DropPreedit();
 }
 
 void TEdit::CancelPreedit() {
@@ -309,6 +306,10 @@ void TEdit::CancelPreedit() {
     if (!control_.Composing())
         return;
     QGuiApplication::inputMethod()->reset();
+    DropPreedit();
+}
+
+void TEdit::DropPreedit() {
     if (!control_.Composing())
         return;
     control_.SetPreedit(QString(), 0, {});
@@ -316,6 +317,18 @@ void TEdit::CancelPreedit() {
     KeepCaretShown();
     updateMicroFocus();
     update();
+}
+
+int TEdit::CommitBeforeClick(int position) {
+    const bool after = control_.Composing() && position > control_.cursor();
+    const int length = control_.Length();
+    CommitPreedit();
+    return after ? position + control_.Length() - length : position;
+}
+
+int TEdit::PreeditOffsetAt(QPoint point) const {
+    const qreal x = qreal(point.x()) - TextOrigin().x();
+    return control_.PreeditOffset(control_.Layout().lineAt(0).xToCursor(x));
 }
 
 void TEdit::SetPrimary() const {
@@ -719,12 +732,16 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void TEdit::mousePressEvent(QMouseEvent* event) {
+    // As QLineEdit: a click on the composing text is the input method's, at
+    // its release; one elsewhere asks it to commit and moves the caret.
+    if (PreeditOffsetAt(event->position().toPoint()) >= 0)
+        return;
     if (event->button() == Qt::RightButton) {
         event->ignore();
         return;
     }
-    CommitPreedit();
     const QPoint at = event->position().toPoint();
+    const int position = CommitBeforeClick(PositionAt(at));
     const bool left = event->button() == Qt::LeftButton;
     selectingByMouse_ = left;
     // As QLineEdit: every press inside the double-click interval after a
@@ -737,7 +754,7 @@ void TEdit::mousePressEvent(QMouseEvent* event) {
         return;
     }
     // The middle button places the caret too, in a read-only field as well.
-    Move(PositionAt(at), event->modifiers() & Qt::ShiftModifier);
+    Move(position, event->modifiers() & Qt::ShiftModifier);
 }
 
 void TEdit::mouseMoveEvent(QMouseEvent* event) {
@@ -746,9 +763,14 @@ void TEdit::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TEdit::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        selectingByMouse_ = false;
+    if (const int offset = PreeditOffsetAt(event->position().toPoint()); offset >= 0) {
+        QGuiApplication::inputMethod()->invokeAction(QInputMethod::Click, offset);
+        return;
+    }
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (event->button() == Qt::LeftButton) {
-        selectingByMouse_ = false;
         SetPrimary();
     } else if (event->button() == Qt::MiddleButton && !readOnly_ &&
                clipboard->supportsSelection()) {
@@ -761,13 +783,21 @@ void TEdit::mouseReleaseEvent(QMouseEvent* event) {
 void TEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
-    // The composing text is the field's first, so the word is read from the text.
-    CommitPreedit();
-    const auto [start, end] = control_.WordAt(CharacterAt(event->position().toPoint()));
-    Select(start, end);
-    SetPrimary();
+    // The composing text is committed first, so the word is read from the
+    // text: on what the input method committed, and none on what it keeps.
+    const QPoint at = event->position().toPoint();
+    const bool onPreedit = PreeditOffsetAt(at) >= 0;
+    const int length = control_.Length();
+    int position = CommitBeforeClick(CharacterAt(at));
+    if (onPreedit)
+        position = control_.Length() != length ? CharacterAt(at) : -1;
+    if (position >= 0) {
+        const auto [start, end] = control_.WordAt(position);
+        Select(start, end);
+        SetPrimary();
+    }
     tripleClick_.start(QApplication::doubleClickInterval(), this);
-    tripleClickAt_ = event->position().toPoint();
+    tripleClickAt_ = at;
 }
 
 QMenu* TEdit::createStandardContextMenu() {
@@ -897,10 +927,13 @@ void TEdit::RestartBlinking() {
 }
 
 void TEdit::UpdateCaret() {
-    const QRect contents = ContentsRect();
-    const int x =
-        TextOrigin().x() + qRound(control_.Layout().lineAt(0).cursorToX(control_.CaretInLayout()));
-    update(QRect(x - 2, contents.y(), CaretWidth() + 4, contents.height()));
+    // The caret is drawn at the line's height, which a fallback font (CJK,
+    // Devanagari, emoji) makes taller than the contents.
+    const QTextLine line = control_.Layout().lineAt(0);
+    const QPoint origin = TextOrigin();
+    const int x = origin.x() + qRound(line.cursorToX(control_.CaretInLayout()));
+    const int top = origin.y() + qFloor(line.y());
+    update(QRect(x - 2, top - 1, CaretWidth() + 4, qCeil(line.height()) + 2));
 }
 
 void TEdit::timerEvent(QTimerEvent* event) {

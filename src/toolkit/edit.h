@@ -110,6 +110,14 @@ private:
     void DeleteSelection();
     void CommitPreedit();
     void CancelPreedit();
+    void DropPreedit();
+    // Asks the input method to commit before a click lands at `position` in
+    // the text as shown; returns the place the click names in the text then,
+    // after what the input method committed at the caret, if anything.
+    int CommitBeforeClick(int position);
+    // Where in the composing text a click lands, either end included; -1
+    // when it lands elsewhere or nothing is composed.
+    int PreeditOffsetAt(QPoint point) const;
     bool HandleKey(QKeyEvent* event);
     static bool IsTypedText(const QKeyEvent* event);
     void SetPrimary() const;

@@ -475,6 +475,13 @@ int TEditControl::FromLayout(int layoutPosition) const {
     return std::clamp(stretchStart_ + std::max(local, 0), 0, std::max(0, stretchEnd_));
 }
 
+int TEditControl::PreeditOffset(int layoutPosition) const {
+    const int offset = layoutPosition - (cursor_ - stretchStart_);
+    if (!Composing() || offset < 0 || offset > int(preeditShown_.size()))
+        return -1;
+    return preeditFrom_ + offset;
+}
+
 void TEditControl::Relayout() {
     const int n = Length();
     int start = stretchStart_;

@@ -141,6 +141,9 @@ public:
     // composing text maps to the caret.
     int ToLayout(int position) const;
     int FromLayout(int layoutPosition) const;
+    // The place in the whole composing text at a layout position, either
+    // end included; -1 outside it or when nothing is composed.
+    int PreeditOffset(int layoutPosition) const;
     // The caret's layout position, inside the composing text while composing.
     int CaretInLayout() const { return ToLayout(cursor_) + preeditCursor_ - preeditFrom_; }
     // How far, in pixels, the laid-out stretch moved to the right since the

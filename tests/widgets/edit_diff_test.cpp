@@ -64,6 +64,11 @@
 //   false, QLineEdit true), and takes nothing from one, where QLineEdit
 //   takes a commit or a selection sent to it: input method events go to
 //   editable fields only.
+// - A click right of the composing text while the input method keeps it
+//   (commits it later, or never) puts QLineEdit's caret where the click lands
+//   in the text with the composing text, past the text's end once that is
+//   gone, and a commit there pads the text with blanks; the field's caret
+//   goes where the click lands on the text as it was shown: left out.
 // - An input method is given a stretch of a long text as the surrounding text
 //   (QLineEdit gives the whole), holding the caret and the selection: the
 //   positions are compared in the text, through ImAbsolutePosition.
@@ -644,6 +649,127 @@ private slots:
                      qPrintable(where + QStringLiteral(": QLineEdit ") + theirs->text()));
         }
         qInfo("%d steps ran clean, %d with an intended difference", clean, intended);
+    }
+
+    // A click, a middle click, a double click or a key while composing, in
+    // the order a real input method sends its part: the composing text
+    // shown, the gesture, then the input method's commit of what it showed,
+    // or nothing (fcitx5 keeps composing after a click inside its text and
+    // commits later, if at all). The input method's commit is its own to
+    // send: a field that also commits what it showed types it twice.
+    void clickWhileComposingAgainstQLineEdit() {
+        const auto setting = [](const char* name, int fallback) {
+            bool ok = false;
+            const int value = qEnvironmentVariableIntValue(name, &ok);
+            return ok ? value : fallback;
+        };
+        const int sequences = setting("ORVELKAN_DIFF_SEQUENCES", 120);
+        const int firstSeed = setting("ORVELKAN_DIFF_SEED", 1);
+        const bool trace = qEnvironmentVariableIsSet("ORVELKAN_DIFF_TRACE");
+        const QStringList texts = {QString(), QStringLiteral("3"), QStringLiteral("34"),
+                                   QStringLiteral("12 345"), QStringLiteral("ab cd")};
+        const QStringList composed = {QStringLiteral("ka"), QStringLiteral("にほんご"),
+                                      QStringLiteral("가"), QStringLiteral("क्ष"),
+                                      QStringLiteral("\U0001F600x")};
+        int clean = 0;
+        for (int seed = firstSeed; seed < firstSeed + sequences; ++seed) {
+            QRandomGenerator random{quint32(seed)};
+            for (QWidget* field : {static_cast<QWidget*>(ours), static_cast<QWidget*>(theirs)})
+                field->setProperty("readOnly", false);
+            const QString text = texts[random.bounded(texts.size())];
+            ours->setText(text);
+            theirs->setText(text);
+            QGuiApplication::clipboard()->setText(kClipboard[random.bounded(2)]);
+            QStringList log{QStringLiteral("\"%1\"").arg(text)};
+            for (int step = 0; step < 8; ++step) {
+                int caret = random.bounded(int(ours->text().size()) + 1);
+                while (!OnBoundary(ours->text(), caret))
+                    --caret;
+                const QString preedit = composed[random.bounded(composed.size())];
+                log << QStringLiteral("caret %1, compose \"%2\"").arg(caret).arg(preedit);
+                Apply([&](QWidget* field) {
+                    if (auto* line = qobject_cast<QLineEdit*>(field))
+                        line->setCursorPosition(caret);
+                    else
+                        static_cast<TEdit*>(field)->setCursorPosition(caret);
+                    QInputMethodEvent event(
+                        preedit, {{QInputMethodEvent::Cursor, int(preedit.size()), 1, QVariant()}});
+                    QApplication::sendEvent(field, &event);
+                });
+                // On the composing text's ends, inside it, or anywhere.
+                const int start = ours->CharacterRect(ours->cursorPosition()).x();
+                const QFontMetrics metrics(ours->font());
+                const int xs[] = {start, start + metrics.horizontalAdvance(preedit.left(1)),
+                                  start + metrics.horizontalAdvance(preedit),
+                                  10 + random.bounded(ours->width() - 20)};
+                const int x = xs[random.bounded(4)];
+                const int gesture = random.bounded(6);
+                const QString gestures[] = {
+                    QStringLiteral("click"),        QStringLiteral("middle click"),
+                    QStringLiteral("double click"), QStringLiteral("Ctrl+V"),
+                    QStringLiteral("Home"),         QStringLiteral("click")};
+                const bool commits = random.bounded(2);
+                // QLineEdit's caret past the text's end, and a word of its own
+                // off the composing text, see above: left out; clicks only
+                // where both show the same, on what fits.
+                const bool fits =
+                    metrics.horizontalAdvance(ours->text() + preedit) < ours->width() - 20;
+                const bool mouse = gesture != 3 && gesture != 4;
+                if ((mouse && !fits) || ((gesture <= 1 || gesture == 5) && x > xs[2]) ||
+                    (gesture == 2 && (x < xs[0] || x > xs[2]))) {
+                    Apply([](QWidget* field) {
+                        QInputMethodEvent event;
+                        QApplication::sendEvent(field, &event);
+                    });
+                    log.removeLast();
+                    continue;
+                }
+                log << QStringLiteral("%1 %2%3")
+                           .arg(gestures[gesture])
+                           .arg(gesture == 3 || gesture == 4 ? QString() : QString::number(x))
+                           .arg(commits ? QStringLiteral(", the input method commits") : QString());
+                Apply([&](QWidget* field) {
+                    const QPoint at(x, field->height() / 2);
+                    switch (gesture) {
+                    case 1:
+                        QTest::mouseClick(field, Qt::MiddleButton, {}, at);
+                        break;
+                    case 2:
+                        QTest::mouseDClick(field, Qt::LeftButton, {}, at);
+                        break;
+                    case 3:
+                        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+                        break;
+                    case 4:
+                        QTest::keyClick(field, Qt::Key_Home);
+                        break;
+                    default:
+                        QTest::mouseClick(field, Qt::LeftButton, {}, at);
+                    }
+                    if (commits) {
+                        QInputMethodEvent event;
+                        event.setCommitString(preedit);
+                        QApplication::sendEvent(field, &event);
+                    }
+                });
+                const State mine = Read(*ours);
+                const State oracle = Read(*theirs);
+                const QString where =
+                    QStringLiteral("seed %1: %2\n  TEdit:     %3\n  QLineEdit: %4")
+                        .arg(seed)
+                        .arg(log.join(QStringLiteral(", ")), Describe(mine), Describe(oracle));
+                if (trace)
+                    qInfo("%s", qPrintable(where));
+                QVERIFY2(mine == oracle, qPrintable(where));
+                ++clean;
+                // What is still composed goes, in both, before the next step.
+                Apply([](QWidget* field) {
+                    QInputMethodEvent event;
+                    QApplication::sendEvent(field, &event);
+                });
+            }
+        }
+        qInfo("%d steps ran clean", clean);
     }
 
     // A shortcut of the window fires for the keys QLineEdit leaves to it, and

@@ -13,8 +13,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QStyle>
+#include <QStyleHints>
 #include <QTest>
+#include <QTextLayout>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -130,6 +134,51 @@ private slots:
         QTest::keyClicks(edit, QStringLiteral("0"));
         QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(edit->text(), QStringLiteral("123"));
+    }
+
+    // The caret is drawn at the line's height, which a fallback font makes
+    // taller than the field's contents: each time it blinks, the window
+    // shows what a whole repaint of the field shows, no trace of the caret.
+    void blinkingCaretLeavesNoTrace_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("taller");
+        QTest::newRow("CJK") << QStringLiteral("你好") << true;
+        QTest::newRow("Devanagari") << QStringLiteral("नमस्ते") << true;
+        QTest::newRow("emoji") << QStringLiteral("1\U0001F600") << true;
+        QTest::newRow("digits") << QStringLiteral("12") << false;
+    }
+    void blinkingCaretLeavesNoTrace() {
+        QFETCH(QString, text);
+        QFETCH(bool, taller);
+        edit->setFont(QFont(QStringLiteral("Arial"), 9)); // the window's fields'
+        QTextLayout layout(text, edit->font());
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1000);
+        const qreal height = line.height();
+        layout.endLayout();
+        if (taller && height <= edit->fontMetrics().height())
+            QSKIP("no fallback font here sets this text taller than the field's font");
+        QStyleHints* hints = QGuiApplication::styleHints();
+        const int flashTime = hints->cursorFlashTime();
+        hints->setCursorFlashTime(100);
+        const auto restore = qScopeGuard([&] { hints->setCursorFlashTime(flashTime); });
+        edit->setText(text);
+        // The field as the window's back buffer holds it.
+        const auto shown = [this] {
+            const QRect field = edit->geometry();
+            return window->screen()
+                ->grabWindow(window->winId(), field.x(), field.y(), field.width(), field.height())
+                .toImage();
+        };
+        edit->repaint();
+        QImage last = shown();
+        for (int blink = 0; blink < 4; ++blink) {
+            QTRY_VERIFY(shown() != last);
+            last = shown();
+            edit->repaint();
+            QCOMPARE(shown(), last);
+        }
     }
 
     // Setting the text, as clearing does, leaves nothing to undo.
@@ -513,23 +562,63 @@ private slots:
         QVERIFY(anchor.x() < caret.x());
     }
 
-    // A click or a caret move while composing keeps what was composed, as text.
-    void composingTextIsCommittedByAClickOrAMove_data() {
+    // A click away from the composing text or a caret move while composing
+    // asks the input method to commit, as QLineEdit does: the field types
+    // none of it itself, and what the input method commits after (fcitx5
+    // does) lands once, at the new caret.
+    void composingTextIsLeftToTheInputMethodByAClickOrAMove_data() {
         QTest::addColumn<bool>("click");
-        QTest::newRow("click") << true;
-        QTest::newRow("Home") << false;
+        QTest::addColumn<QString>("committedAfter");
+        QTest::newRow("click") << true << QString();
+        QTest::newRow("click, committed after") << true << QStringLiteral("か");
+        QTest::newRow("Home") << false << QString();
+        QTest::newRow("Home, committed after") << false << QStringLiteral("か");
     }
-    void composingTextIsCommittedByAClickOrAMove() {
+    void composingTextIsLeftToTheInputMethodByAClickOrAMove() {
         QFETCH(bool, click);
+        QFETCH(QString, committedAfter);
         QTest::keyClicks(edit, QStringLiteral("12"));
         Compose(QStringLiteral("ka"));
         if (click)
             QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(3, edit->height() / 2));
         else
             QTest::keyClick(edit, Qt::Key_Home);
-        QCOMPARE(edit->text(), QStringLiteral("12ka"));
-        QCOMPARE(edit->cursorPosition(), 0);
         QVERIFY(!edit->Control().Composing());
+        QCOMPARE(edit->text(), QStringLiteral("12"));
+        QCOMPARE(edit->cursorPosition(), 0);
+        if (committedAfter.isEmpty())
+            return;
+        Compose(QString(), committedAfter);
+        QCOMPARE(edit->text(), committedAfter + QStringLiteral("12"));
+        QCOMPARE(edit->cursorPosition(), 1);
+    }
+
+    // A click on the composing text, either end included, is the input
+    // method's: the field keeps composing and the caret stays; what the
+    // input method commits then lands at the caret, the caret after it.
+    void clickOnTheComposingTextIsTheInputMethods_data() {
+        QTest::addColumn<QString>("before"); // the composing text left of the click
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::newRow("its start") << QString() << Qt::LeftButton;
+        QTest::newRow("inside") << QStringLiteral("k") << Qt::LeftButton;
+        QTest::newRow("its end") << QStringLiteral("ka") << Qt::LeftButton;
+        QTest::newRow("inside, middle button") << QStringLiteral("k") << Qt::MiddleButton;
+    }
+    void clickOnTheComposingTextIsTheInputMethods() {
+        QFETCH(QString, before);
+        QFETCH(Qt::MouseButton, button);
+        QGuiApplication::clipboard()->setText(QStringLiteral("x"), QClipboard::Selection);
+        QTest::keyClicks(edit, QStringLiteral("12"));
+        edit->setCursorPosition(1);
+        Compose(QStringLiteral("ka"));
+        const int x = edit->CharacterRect(1).x() + edit->fontMetrics().horizontalAdvance(before);
+        QTest::mouseClick(edit, button, {}, QPoint(x, edit->height() / 2));
+        QVERIFY(edit->Control().Composing());
+        QCOMPARE(edit->text(), QStringLiteral("12"));
+        QCOMPARE(edit->cursorPosition(), 1);
+        Compose(QString(), QStringLiteral("か"));
+        QCOMPARE(edit->text(), QStringLiteral("1か2"));
+        QCOMPARE(edit->cursorPosition(), 2);
     }
 
     // Undo and redo while composing drop the composing text, as QLineEdit
@@ -555,25 +644,42 @@ private slots:
         QVERIFY(!edit->isRedoAvailable());
     }
 
-    // Select All while composing commits first, then selects the whole new
-    // text, never only as far as the text reached before.
-    void selectAllWhileComposingTakesTheCommittedText_data() {
+    // A click right of the composing text lands where the user saw it: on
+    // the text after the caret, though the composing text, which the input
+    // method keeps, is no longer shown before it.
+    void clickAfterTheComposingTextLandsWhereItWasShown() {
+        QTest::keyClicks(edit, QStringLiteral("123"));
+        edit->setCursorPosition(1);
+        Compose(QStringLiteral("ka"));
+        const QFontMetrics metrics = edit->fontMetrics();
+        const int x = edit->CharacterRect(1).x() + metrics.horizontalAdvance(QStringLiteral("ka2"));
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x, edit->height() / 2));
+        QVERIFY(!edit->Control().Composing());
+        QCOMPARE(edit->cursorPosition(), 2);
+        Compose(QString(), QStringLiteral("か"));
+        QCOMPARE(edit->text(), QStringLiteral("12か3"));
+        QCOMPARE(edit->cursorPosition(), 3);
+    }
+
+    // Select All while composing asks the input method to commit first, then
+    // selects the whole text; what the input method commits after replaces it.
+    void selectAllWhileComposingAsksTheInputMethodToCommit_data() {
         QTest::addColumn<bool>("byKey");
         QTest::newRow("Ctrl+A") << true;
         QTest::newRow("selectAll()") << false;
     }
-    void selectAllWhileComposingTakesTheCommittedText() {
+    void selectAllWhileComposingAsksTheInputMethodToCommit() {
         QFETCH(bool, byKey);
-        QTest::keyClicks(edit, QStringLiteral("1"));
+        QTest::keyClicks(edit, QStringLiteral("12"));
         Compose(QStringLiteral("\U0001F600ka"));
         if (byKey)
             QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         else
             edit->selectAll();
         QVERIFY(!edit->Control().Composing());
-        QCOMPARE(edit->text(), QStringLiteral("1\U0001F600ka"));
+        QCOMPARE(edit->text(), QStringLiteral("12"));
         QCOMPARE(edit->selectionStart(), 0);
-        QCOMPARE(edit->selectionEnd(), 5);
+        QCOMPARE(edit->selectionEnd(), 2);
     }
 
     void composingReplacesTheSelection() {
