@@ -246,6 +246,9 @@ void CentreOnScreen(QWidget* window) {
         return;
     xcb_connection_t* connection = X11Connection();
     if (!connection) {
+        // The window takes the screen first: moved onto another one while it
+        // is shown, Qt 6.8 puts it back on its old one once the platform answers.
+        window->setScreen(screen);
         window->move(CentredCorner(screen->geometry(), window->frameGeometry().size()));
         return;
     }
