@@ -244,11 +244,12 @@ void CentreOnScreen(QWidget* window) {
     QScreen* screen = ScreenToCentreOn(window);
     if (!screen)
         return;
+    // The window takes the screen before it is placed: Qt 6.8 puts a window
+    // moved onto another screen while it is shown back on the one it had, on
+    // X11 until it is mapped, elsewhere for good.
+    window->setScreen(screen);
     xcb_connection_t* connection = X11Connection();
     if (!connection) {
-        // The window takes the screen first: moved onto another one while it
-        // is shown, Qt 6.8 puts it back on its old one once the platform answers.
-        window->setScreen(screen);
         window->move(CentredCorner(screen->geometry(), window->frameGeometry().size()));
         return;
     }
