@@ -244,6 +244,10 @@ void CentreOnScreen(QWidget* window) {
     QScreen* screen = ScreenToCentreOn(window);
     if (!screen)
         return;
+    // The window takes the screen before it is placed: Qt 6.8 puts a window
+    // moved onto another screen while it is shown back on the one it had, on
+    // X11 until it is mapped, elsewhere for good.
+    window->setScreen(screen);
     xcb_connection_t* connection = X11Connection();
     if (!connection) {
         window->move(CentredCorner(screen->geometry(), window->frameGeometry().size()));

@@ -522,6 +522,8 @@ private slots:
         QVERIFY(!QGuiApplication::primaryScreen()->geometry().contains(form.pos()));
         form.Loaded();
         form.show();
+        // Where the window stays: the platform's answers to its show arrive by then.
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY2(OffCentre(form.frameGeometry()).isEmpty(),
                  qPrintable(OffCentre(form.frameGeometry())));
     }
@@ -546,6 +548,9 @@ private slots:
         form.Loaded();
         form.show();
         form.move(windowAt);
+        // The platform tells of a move onto the other screen later (Qt 6.8), as
+        // a window manager tells of the user's: the box opens once it has.
+        QTRY_COMPARE(form.frameGeometry().topLeft(), windowAt);
         const SeenBox box = ReadAndDismissBox(
             [&] { ShowErrorBox(&form, QStringLiteral("Titel"), QStringLiteral("Meldung")); });
         QVERIFY(box.seen);
