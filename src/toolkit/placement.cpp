@@ -3,6 +3,8 @@
 
 #include "x11.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -178,43 +180,72 @@ void PlaceClient(xcb_connection_t* connection, QWidget* window, const QScreen* s
 // Once the window manager has framed and mapped the window, centres it once
 // more where the frame or the place is not the one it was given before it was
 // mapped; Qt tells of the frame by no event of its own, so each event to the
-// window until then is a chance to look.
-class CentreWhenFramed : public QObject {
+// window until then is a chance to look. Some window managers (mutter 44 and
+// later, whose frames another client draws) answer the request with no frame
+// and add it only after mapping, maybe after the window is shown: until the
+// window is hidden or moved from where it was put, a new frame centres it
+// again.
+class CentreWhenFramed : public QObject, public QAbstractNativeEventFilter {
 public:
     CentreWhenFramed(QWidget* window, QScreen* screen)
         : QObject(window), window_(window), screen_(screen) {
         window->installEventFilter(this);
+        // Its exposure may come with no other event to the widget but paints.
+        if (QWindow* handle = window->windowHandle())
+            handle->installEventFilter(this);
+        QCoreApplication::instance()->installNativeEventFilter(this);
     }
 
+    ~CentreWhenFramed() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Hide || !screen_) {
+        // A hide the window system tells of (mutter 48 hides the window while
+        // it frames it) is no hide of the program's.
+        if ((event->type() == QEvent::Hide && !event->spontaneous()) || !screen_)
             deleteLater();
-        } else if (event->type() != QEvent::Paint && Centred()) {
-            window_->removeEventFilter(this);
+        else if (!placed_ && event->type() != QEvent::Paint)
+            Centre();
+        return false;
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (change->window != window_->winId() || change->atom != X11Atom("_NET_FRAME_EXTENTS"))
+            return false;
+        // Moved away (by the user, say): the place is theirs from then on.
+        if (placed_ && X11ScreenPosition(window_->windowHandle()) != placed_)
             deleteLater();
-        }
+        else
+            Centre();
         return false;
     }
 
 private:
-    bool Centred() {
+    void Centre() {
         xcb_connection_t* connection = X11Connection();
         const QWindow* handle = window_->windowHandle();
-        if (!connection || !handle || !handle->isExposed())
-            return false;
+        if (!connection || !handle || !handle->isExposed() || !screen_)
+            return;
         const std::optional<QMargins> frame = AnnouncedFrame(connection, window_->winId());
         if (!frame)
-            return false;
+            return;
         LastFrames()[window_->windowType()] = *frame;
         const QPoint client =
             CentredClient(NativeArea(connection, screen_), NativeSize(window_, screen_), *frame);
         if (X11ScreenPosition(window_->windowHandle()) != client)
             PlaceClient(connection, window_, screen_, client);
-        return true;
+        placed_ = client;
     }
 
     QWidget* window_;
     QPointer<QScreen> screen_;
+    // Where the client area was put once the window was shown.
+    std::optional<QPoint> placed_;
 };
 
 } // namespace
