@@ -193,6 +193,9 @@ protected:
             // (Orca 49 and later) only from those that take no focus: the
             // text can still be selected with the mouse.
             label->setFocusPolicy(Qt::NoFocus);
+            // The room is counted from the box without text: a box shown again
+            // (mutter 48 shows one anew after framing it) holds the text already.
+            setText(QString());
             setText(LaidOut(label->font(), shownOn->geometry()));
             // A screen reader reads the label, and the description too; Orca
             // reads no label of fewer than three words as a box's text. The
@@ -233,7 +236,8 @@ private:
     // box with its frame (as far as the main form's tells) fits the screen.
     QString LaidOut(const QFont& font, const QRect& screenArea) const {
         const QWidget* owner = parentWidget();
-        const int frameHeight = owner ? owner->frameGeometry().height() - owner->height() : 0;
+        const QMargins frame = owner ? FrameOf(owner->window()) : QMargins();
+        const int frameHeight = frame.top() + frame.bottom();
         LabelHeights heights(findChild<const QLabel*>(QStringLiteral("qt_msgbox_label")), font);
         // Room for the text: the screen less the box's margins and its button,
         // as the box shows them with no text.

@@ -299,3 +299,14 @@ void CentreOnScreen(QWidget* window) {
                 CentredClient(area, NativeSize(window, screen), frame.value_or(QMargins())));
     new CentreWhenFramed(window, screen);
 }
+
+QMargins FrameOf(QWidget* window) {
+    xcb_connection_t* connection = X11Connection();
+    if (!connection) {
+        const QRect frame = window->frameGeometry();
+        const QRect client = window->geometry();
+        return {client.left() - frame.left(), client.top() - frame.top(),
+                frame.right() - client.right(), frame.bottom() - client.bottom()};
+    }
+    return AnnouncedFrame(connection, window->winId()).value_or(QMargins());
+}

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QMargins>
+
 class QScreen;
 class QWidget;
 
@@ -16,3 +18,8 @@ QScreen* ScreenToCentreOn(QWidget* window);
 // tell it beforehand, the window moves once it is framed. On Wayland the
 // compositor places windows, and this does nothing.
 void CentreOnScreen(QWidget* window);
+
+// The frame around a shown top-level window, as the window manager announces
+// it on X11: Qt counts it anew only when the window moves, and misses a frame
+// added after that (mutter 48's).
+QMargins FrameOf(QWidget* window);
