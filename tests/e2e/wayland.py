@@ -24,6 +24,9 @@ import harness
 from harness import Shown
 
 SOCKET = "wayland-orvelkan"
+# An xdg_toplevel in a protocol log: Weston and libwayland before 1.23 name it
+# "xdg_toplevel@35", libwayland 1.23 and later (Debian 13) "xdg_toplevel#35".
+TOPLEVEL = r"xdg_toplevel[@#]\d+"
 APP_ID = "org.example.Orvelkan"
 
 
@@ -100,7 +103,7 @@ class Compositor(harness.Session):
         """The string arguments of every `request` ("set_title", say) made
         to an xdg_toplevel, in order."""
         mark = r"-> " if self.backend == "mutter" else r"rq "
-        return re.findall(rf'{mark}xdg_toplevel@\d+\.{request}\("(.*)"\)', self.log_text())
+        return re.findall(rf'{mark}{TOPLEVEL}\.{request}\("(.*)"\)', self.log_text())
 
     def click_maximise(self):
         """Clicks the maximise button of the title bar Qt draws: the window is
@@ -229,11 +232,18 @@ def maximising(context):
              if extents(control) != controls[name]]
     context.compositor.click_maximise()
     harness.wait_for_value(lambda: extents(program.form)[2:], designed, "the designed size again")
-    # No drag makes it larger again: the compositor is told its fixed size last.
-    harness.wait_for_value(
-        lambda: re.findall(r"-> xdg_toplevel@\d+\.set_max_size\((\d+), (\d+)\)",
-                           context.compositor.log_text())[-1],
-        tuple(map(str, designed)), "the largest size the compositor was told")
+    # No drag makes it larger again: the compositor is told its fixed size last, counted as Qt
+    # counts the window's geometry for it: with the title bar Qt draws (Qt 6.8), or without it
+    # (Qt 6.4).
+    def told():
+        log = context.compositor.log_text()
+        largest = re.findall(rf"-> {TOPLEVEL}\.set_max_size\((\d+), (\d+)\)", log)[-1]
+        framed = re.findall(r"-> xdg_surface[@#]\d+\.set_window_geometry\(-?\d+, -?\d+, "
+                            r"(\d+), (\d+)\)", log)[-1]
+        return largest if largest in (tuple(map(str, designed)), framed) else None
+
+    harness.wait_until(told, f"the compositor to be told the designed size {designed} as the "
+                       "largest, bare or with the title bar")
     return maximised[0] >= 1024 - 10 and maximised[1] >= 768 - 60, moved
 
 
