@@ -374,6 +374,13 @@ QString Offered(QWidget* field) {
     return items.join(u' ');
 }
 
+// A number the run is given in the environment (ORVELKAN_DIFF_...), or the fallback.
+int Setting(const char* name, int fallback) {
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok ? value : fallback;
+}
+
 } // namespace
 
 class EditDiffTest : public QObject {
@@ -427,14 +434,9 @@ private slots:
     }
 
     void replayedAgainstQLineEdit() {
-        const auto setting = [](const char* name, int fallback) {
-            bool ok = false;
-            const int value = qEnvironmentVariableIntValue(name, &ok);
-            return ok ? value : fallback;
-        };
-        const int sequences = setting("ORVELKAN_DIFF_SEQUENCES", 120);
-        const int steps = setting("ORVELKAN_DIFF_STEPS", 40);
-        const int firstSeed = setting("ORVELKAN_DIFF_SEED", 1);
+        const int sequences = Setting("ORVELKAN_DIFF_SEQUENCES", 120);
+        const int steps = Setting("ORVELKAN_DIFF_STEPS", 40);
+        const int firstSeed = Setting("ORVELKAN_DIFF_SEED", 1);
         const bool trace = qEnvironmentVariableIsSet("ORVELKAN_DIFF_TRACE");
         int clean = 0;
         int intended = 0;
@@ -658,13 +660,8 @@ private slots:
     // commits later, if at all). The input method's commit is its own to
     // send: a field that also commits what it showed types it twice.
     void clickWhileComposingAgainstQLineEdit() {
-        const auto setting = [](const char* name, int fallback) {
-            bool ok = false;
-            const int value = qEnvironmentVariableIntValue(name, &ok);
-            return ok ? value : fallback;
-        };
-        const int sequences = setting("ORVELKAN_DIFF_SEQUENCES", 120);
-        const int firstSeed = setting("ORVELKAN_DIFF_SEED", 1);
+        const int sequences = Setting("ORVELKAN_DIFF_SEQUENCES", 120);
+        const int firstSeed = Setting("ORVELKAN_DIFF_SEED", 1);
         const bool trace = qEnvironmentVariableIsSet("ORVELKAN_DIFF_TRACE");
         const QStringList texts = {QString(), QStringLiteral("3"), QStringLiteral("34"),
                                    QStringLiteral("12 345"), QStringLiteral("ab cd")};
