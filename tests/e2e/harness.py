@@ -526,12 +526,15 @@ class Desktop(Session):
         server = self.spawn(["xclip", "-selection", "clipboard", "-quiet"], stdin=subprocess.PIPE,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._clipboard = [server]
-        server.stdin.write(text.encode())
+        content = text.encode()
+        server.stdin.write(content)
         server.stdin.close()
-        # The clipboard has no owner until xclip has read all of its input.
-        wait_until(lambda: "UTF8_STRING" in self.tool("xclip", "-selection", "clipboard", "-o",
-                                                      "-t", "TARGETS", check=False),
-                   "xclip to own the clipboard")
+        # The clipboard is xclip's once it has read all of its input. Until then it is the last
+        # owner's, or a window manager's that keeps what a client that ends gave it (mutter's):
+        # the old text, which a paste would take.
+        wait_until(lambda: subprocess.run(
+            ["xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"], capture_output=True,
+            timeout=DEADLINE).stdout == content, "xclip to own the clipboard with the new text")
 
     def windows_of(self, pid):
         """The program's mapped top-level windows."""
