@@ -18,7 +18,8 @@ VIRTUAL_DISPLAY_PACKAGES=(xvfb openbox x11-utils xdotool imagemagick dbus)
 # icon (Debian 13's appstream only recommends it), GNOME's Qt style with the GTK platform theme
 # make a desktop that the window is tested under, ibus with m17n's and hangul's engines and fcitx5
 # with its Qt 6 module, hangul and anthy are the input methods that the fields are typed
-# through, and CJK, Devanagari and emoji fonts set a line taller than the fields' font;
+# through (nss_wrapper gives fcitx5's anthy, which reads its home from the user database, the
+# test's folder), and CJK, Devanagari and emoji fonts set a line taller than the fields' font;
 # python-xlib records where windows show, and xrandr makes two monitors of one screen; GNOME's
 # mutter (on X11 and as a Wayland compositor, with XWayland) and Xfce's xfwm4 are the desktops'
 # window managers the window is tested under. Names that every Debian release since 12 has.
@@ -27,7 +28,7 @@ TEST_PACKAGES=(fonts-urw-base35 libgtest-dev libbenchmark-dev clang libclang-rt-
                appstream-compose librsvg2-common lintian devscripts libx11-dev libxtst-dev x11-xkb-utils
                clang-format shellcheck pyflakes3 weston orca adwaita-qt6 qt6-gtk-platformtheme
                ibus ibus-m17n ibus-hangul fcitx5 fcitx5-frontend-qt6 fcitx5-hangul fcitx5-anthy
-               fonts-wqy-zenhei fonts-lohit-deva fonts-noto-color-emoji python3-xlib
+               fonts-wqy-zenhei fonts-lohit-deva fonts-noto-color-emoji libnss-wrapper python3-xlib
                x11-xserver-utils mutter xwayland xfwm4)
 # KDE's style, which the window is tested under too: Debian builds it for Qt 6 from Debian 13
 # on; Debian 12's package of that name is for Qt 5 alone.

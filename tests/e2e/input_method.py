@@ -18,6 +18,7 @@ goes to the text's end); and ibus-hangul commits again on the reset that
 follows Qt's commit (ibus-hangul before 1.5.5), in both alike."""
 
 import os
+import pwd
 import subprocess
 from dataclasses import dataclass
 from pathlib import Path
@@ -169,12 +170,18 @@ class Fcitx5:
     """fcitx5 with nothing of the user's: its home and XDG folders in the
     desktop's runtime folder, its profile (the keyboard, hangul and anthy)
     written there, on the desktop's display and session bus with no frontend
-    but its own D-Bus one, and steered over its D-Bus interface."""
+    but its own D-Bus one, and steered over its D-Bus interface. Anthy takes
+    its home from the user database, not from HOME: nss_wrapper gives it the
+    same folder there."""
 
-    def __init__(self, desktop):
+    def __init__(self, desktop, nss_wrapper):
         home = Path(os.environ["XDG_RUNTIME_DIR"]) / "fcitx5"
         (home / "config" / "fcitx5").mkdir(parents=True)
         (home / "config" / "fcitx5" / "profile").write_text(FCITX5_PROFILE)
+        user = pwd.getpwuid(os.getuid())
+        users = home / "passwd"
+        users.write_text(f"{user.pw_name}:x:{user.pw_uid}:{user.pw_gid}:{user.pw_gecos}:"
+                         f"{home}:{user.pw_shell}\n")
         self.log = home / "fcitx5.log"
         with open(self.log, "w") as output:
             desktop.spawn(["fcitx5", "--disable=all",
@@ -183,7 +190,10 @@ class Fcitx5:
                           env={**os.environ, "HOME": str(home),
                                "XDG_CONFIG_HOME": str(home / "config"),
                                "XDG_DATA_HOME": str(home / "data"),
-                               "XDG_CACHE_HOME": str(home / "cache")})
+                               "XDG_CACHE_HOME": str(home / "cache"),
+                               "LD_PRELOAD": str(nss_wrapper),
+                               "NSS_WRAPPER_PASSWD": str(users),
+                               "NSS_WRAPPER_GROUP": "/etc/group"})
         # Asked of the bus itself: a call to fcitx5's name before fcitx5 holds it would have the
         # bus start another fcitx5, with none of the test's settings.
         self.wait_until(lambda: "true" in desktop.tool(
@@ -391,6 +401,8 @@ def test():
     options = harness.parser(__doc__)
     options.add_argument("--qt-window", type=Path, required=True,
                          help="the same window built with Qt's own controls")
+    options.add_argument("--nss-wrapper", type=Path, required=True,
+                         help="nss_wrapper's library, which gives fcitx5 a home of its own")
     arguments = options.parse_args()
     with harness.Desktop(arguments.artifacts, "input_method") as desktop:
         ibus = InputMethod(desktop)
@@ -427,7 +439,7 @@ def test():
         program.process.terminate()
         program.wait_exit()
 
-        fcitx5 = Fcitx5(desktop)
+        fcitx5 = Fcitx5(desktop, arguments.nss_wrapper)
         for engine in ENGINES:
             method = fcitx5 if engine.module == "fcitx" else ibus
             ours, layout = click_while_composing(desktop, method, arguments.program, engine)
