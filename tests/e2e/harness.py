@@ -521,20 +521,22 @@ class Desktop(Session):
     def set_clipboard(self, text):
         """Makes `text` the clipboard's content, served by xclip until the
         desktop closes or something else takes the clipboard."""
-        for process in self._clipboard:
-            _end_group(process)
         server = self.spawn(["xclip", "-selection", "clipboard", "-quiet"], stdin=subprocess.PIPE,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self._clipboard = [server]
         content = text.encode()
         server.stdin.write(content)
         server.stdin.close()
-        # The clipboard is xclip's once it has read all of its input. Until then it is the last
-        # owner's, or a window manager's that keeps what a client that ends gave it (mutter's):
-        # the old text, which a paste would take.
+        # The clipboard is xclip's once it has read all of its input; until then the last
+        # owner's, with the old text, which a paste would take.
         wait_until(lambda: subprocess.run(
             ["xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"], capture_output=True,
             timeout=DEADLINE).stdout == content, "xclip to own the clipboard with the new text")
+        # The last owner is ended only now that it owns the clipboard no more: a window manager
+        # that keeps the text of an owner that ends (mutter) would take the clipboard back with
+        # the old text.
+        for process in self._clipboard:
+            _end_group(process)
+        self._clipboard = [server]
 
     def windows_of(self, pid):
         """The program's mapped top-level windows."""
