@@ -143,6 +143,23 @@ def expect_its_fixed_size(desktop, window, what):
                          tuple(int(n) for n in smallest.groups()), f"the size of {what}")
 
 
+def off_centre(place, area):
+    """How far right and down of the middle of `area` (left, top, width,
+    height) a frame at `place` stands."""
+    left, top, width, height = place
+    return left + width / 2 - (area[0] + area[2] / 2), top + height / 2 - (area[1] + area[3] / 2)
+
+
+def wait_centred(places, client, area, what):
+    """Waits for the client's frame to stand in the middle of `area`, to a
+    pixel: a window placed before the window manager told its frame moves
+    there once the frame is known, or stands there at once where the window
+    manager told the frame before mapping it, unasked."""
+    harness.wait_until(lambda: places.of(client) and all(
+        abs(offset) <= 1 for offset in off_centre(places.of(client)[-1], area)),
+        f"{what} to stand centred")
+
+
 def expect_centred_places(places, client, area, what, once=True):
     """The client's frame showed at one place only (or, unless `once`, moved
     once at most), and the last is centred on `area` (left, top, width,
@@ -150,9 +167,7 @@ def expect_centred_places(places, client, area, what, once=True):
     seen = places.of(client)
     if not seen or len(seen) > (1 if once else 2):
         raise AssertionError(f"{what} showed at {len(seen)} places: {seen}")
-    left, top, width, height = seen[-1]
-    right = left + width / 2 - (area[0] + area[2] / 2)
-    down = top + height / 2 - (area[1] + area[3] / 2)
+    right, down = off_centre(seen[-1], area)
     print(f"     {what} at {seen}, {right:g} px right and {down:g} px down of the middle")
     # Half a pixel is what an odd difference between the sizes leaves.
     if abs(right) > 1 or abs(down) > 1:
@@ -162,8 +177,8 @@ def expect_centred_places(places, client, area, what, once=True):
 
 @dataclass
 class WindowShown:
-    """The window showed at one place (or, unless `once`, moved once to it),
-    centred on the monitor `area`, with its fixed size."""
+    """The window showed at one place (or, unless `once`, at most two, moved
+    once to the last), centred on the monitor `area`, with its fixed size."""
 
     name: str
     area: tuple
@@ -173,7 +188,7 @@ class WindowShown:
         desktop, window = context.desktop, context.program.window
         expect_its_fixed_size(desktop, window, "the window")
         if not self.once:
-            harness.wait_until(lambda: len(context.places.of(window)) == 2, "the window to move")
+            wait_centred(context.places, window, self.area, "the window")
         expect_centred_places(context.places, window, self.area, "the window", self.once)
 
 
@@ -194,7 +209,7 @@ class BoxShown:
         box = program.wait_box()
         expect_its_fixed_size(context.desktop, box.window, "the box")
         if not self.once:
-            harness.wait_until(lambda: len(context.places.of(box.window)) == 2, "the box to move")
+            wait_centred(context.places, box.window, self.area, "the box")
         context.desktop.key("Escape")
         program.wait_ready()
         expect_centred_places(context.places, box.window, self.area, "the box", self.once)
@@ -236,12 +251,15 @@ def one_monitor(area):
 
 
 def no_answer(area):
-    """A window manager that does not tell a frame before it frames a window:
-    the window and the first box are placed without it and moved once it is
-    known, every later box in the frame of the one before it."""
+    """A window manager that does not say it tells a frame before it frames a
+    window: the window and the first box are placed without it and moved
+    once it is known (or placed in it, where the window manager tells it
+    before it maps the window all the same), every later box in the frame of
+    the one before it."""
     return [
-        WindowShown("the window moved once, to the centre", area, once=False),
-        BoxShown("the first error box moved once, to the centre", ERROR_BOX, area, once=False),
+        WindowShown("the window moved once at most, to the centre", area, once=False),
+        BoxShown("the first error box moved once at most, to the centre", ERROR_BOX, area,
+                 once=False),
         *(BoxShown(f"error box {n} shown at one place, centred", ERROR_BOX, area) for n in (2, 3)),
         Close("Alt+S ends the program with exit code 0", "alt+s"),
     ]
