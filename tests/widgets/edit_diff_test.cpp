@@ -381,6 +381,19 @@ int Setting(const char* name, int fallback) {
     return ok ? value : fallback;
 }
 
+// A step as the run reports it: its seed, the steps so far and both fields' states; printed
+// at once where the run is traced.
+QString Traced(int seed, const QStringList& log, const State& mine, const State& oracle,
+               bool trace) {
+    const QString where =
+        QStringLiteral("seed %1: %2\n  TEdit:     %3\n  QLineEdit: %4")
+            .arg(seed)
+            .arg(log.join(QStringLiteral(", ")), Describe(mine), Describe(oracle));
+    if (trace)
+        qInfo("%s", qPrintable(where));
+    return where;
+}
+
 } // namespace
 
 class EditDiffTest : public QObject {
@@ -604,12 +617,7 @@ private slots:
                     oracle = Read(*theirs);
                     ++intended;
                 }
-                const QString where =
-                    QStringLiteral("seed %1: %2\n  TEdit:     %3\n  QLineEdit: %4")
-                        .arg(seed)
-                        .arg(log.join(QStringLiteral(", ")), Describe(mine), Describe(oracle));
-                if (trace)
-                    qInfo("%s", qPrintable(where));
+                const QString where = Traced(seed, log, mine, oracle, trace);
                 if ((redoSeen && history && mine != oracle) ||
                     (HasLoneSurrogate(oracle.text) && !HasLoneSurrogate(mine.text))) {
                     ++intended; // the histories or the texts part here: the sequence ends
@@ -751,12 +759,7 @@ private slots:
                 });
                 const State mine = Read(*ours);
                 const State oracle = Read(*theirs);
-                const QString where =
-                    QStringLiteral("seed %1: %2\n  TEdit:     %3\n  QLineEdit: %4")
-                        .arg(seed)
-                        .arg(log.join(QStringLiteral(", ")), Describe(mine), Describe(oracle));
-                if (trace)
-                    qInfo("%s", qPrintable(where));
+                const QString where = Traced(seed, log, mine, oracle, trace);
                 QVERIFY2(mine == oracle, qPrintable(where));
                 ++clean;
                 // What is still composed goes, in both, before the next step.
