@@ -451,10 +451,25 @@ class Desktop(Session):
         except AssertionError as error:
             raise AssertionError(f"{error}; {self.window_manager} said: "
                                  f"{log.read_text(errors='replace').strip() or 'nothing'}") from None
+        if self.window_manager == "xfwm4":
+            self._give_xfwm4_the_time()
 
         # Qt looks for the accessibility bus once, at start: it has to be up
         # before any program starts. Asking for the desktop starts it.
         _atspi().Registry.getDesktop(0)
+
+    def _give_xfwm4_the_time(self):
+        """xfwm4 focuses a new window with the time of the last event it saw.
+        On a display nobody has touched that is the time of a property it set
+        just before it took the focus itself at start, with the server's
+        current time: where the clock ticked between the two, the server
+        refuses the new window the focus (a few starts in a hundred). In a
+        session any key or pointer motion gives it a later time; here a root
+        property changed once it holds the focus does."""
+        check = int(self.tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").split("#")[1], 16)
+        wait_until(lambda: self.focused_window() == check, "xfwm4 to take the focus at start")
+        self.tool("xprop", "-root", "-f", "_ORVELKAN_E2E_STARTED", "32c", "-set",
+                  "_ORVELKAN_E2E_STARTED", "1")
 
     def _managing(self, manager, log):
         if manager.poll() is not None:
