@@ -23,7 +23,7 @@ namespace {
 // How long a window waits, before it is first shown, for the window manager
 // to tell the frame it will get, where it says it tells it: a round trip
 // through the window manager, a millisecond or two. Where no answer came by
-// then, the frame of the last window of the same kind stands in.
+// then, the frame of the last window framed stands in.
 constexpr std::chrono::milliseconds kFrameAnswerWait(250);
 
 // The top-left corner of a frame of `frameSize` centred in `screenArea`, or
@@ -107,17 +107,29 @@ std::optional<QMargins> AnsweredFrame(xcb_connection_t* connection, xcb_window_t
     }
 }
 
-// The frame the window manager gave the last window of each kind (a main
-// window, a box) when it was framed.
-std::map<Qt::WindowType, QMargins>& LastFrames() {
-    static std::map<Qt::WindowType, QMargins> frames;
-    return frames;
+// What the window manager has done with the windows framed so far.
+struct Framing {
+    // The frame it gave the last window of each kind (a main window, a box).
+    std::map<Qt::WindowType, QMargins> lastOfKind;
+    // The frame it gave the last window of any kind.
+    std::optional<QMargins> last;
+    // It framed a window otherwise than it answered before mapping it: mutter
+    // 44 and later answer no frame and add their caption bar afterwards.
+    bool answersUntrue = false;
+};
+
+Framing& Framed() {
+    static Framing framing;
+    return framing;
 }
 
+// The frame the window will get, judged by the windows framed before it: the
+// last one of its kind, else the last of any kind (the main window's, for the
+// first box).
 std::optional<QMargins> LastFrame(const QWidget* window) {
-    const auto& frames = LastFrames();
-    const auto found = frames.find(window->windowType());
-    return found != frames.end() ? std::optional(found->second) : std::nullopt;
+    const Framing& framed = Framed();
+    const auto found = framed.lastOfKind.find(window->windowType());
+    return found != framed.lastOfKind.end() ? std::optional(found->second) : framed.last;
 }
 
 // A screen's area in the X server's pixels. Qt keeps a screen's corner in
@@ -187,8 +199,8 @@ void PlaceClient(xcb_connection_t* connection, QWidget* window, const QScreen* s
 // again.
 class CentreWhenFramed : public QObject, public QAbstractNativeEventFilter {
 public:
-    CentreWhenFramed(QWidget* window, QScreen* screen)
-        : QObject(window), window_(window), screen_(screen) {
+    CentreWhenFramed(QWidget* window, QScreen* screen, std::optional<QMargins> answered)
+        : QObject(window), window_(window), screen_(screen), answered_(answered) {
         window->installEventFilter(this);
         // Its exposure may come with no other event to the widget but paints.
         if (QWindow* handle = window->windowHandle())
@@ -234,7 +246,11 @@ private:
         const std::optional<QMargins> frame = AnnouncedFrame(connection, window_->winId());
         if (!frame)
             return;
-        LastFrames()[window_->windowType()] = *frame;
+        Framing& framed = Framed();
+        framed.lastOfKind[window_->windowType()] = *frame;
+        framed.last = *frame;
+        if (answered_ && *frame != *answered_)
+            framed.answersUntrue = true;
         const QPoint client =
             CentredClient(NativeArea(connection, screen_), NativeSize(window_, screen_), *frame);
         if (X11ScreenPosition(window_->windowHandle()) != client)
@@ -244,6 +260,9 @@ private:
 
     QWidget* window_;
     QPointer<QScreen> screen_;
+    // The frame the window manager said, before the window was mapped, it
+    // would give it.
+    std::optional<QMargins> answered_;
     // Where the client area was put once the window was shown.
     std::optional<QPoint> placed_;
 };
@@ -292,12 +311,17 @@ void CentreOnScreen(QWidget* window) {
         window->setBaseSize(window->size());
     const bool asked = AskForFrame(connection, window->winId());
     const QRect area = NativeArea(connection, screen);
-    std::optional<QMargins> frame = AnsweredFrame(connection, window->winId(), asked);
-    if (!frame)
-        frame = LastFrame(window);
+    const std::optional<QMargins> answered = AnsweredFrame(connection, window->winId(), asked);
+    std::optional<QMargins> frame = answered;
+    // A window manager that framed a window otherwise than it answered is
+    // taken by what it did.
+    if (!frame || Framed().answersUntrue) {
+        if (const std::optional<QMargins> last = LastFrame(window))
+            frame = last;
+    }
     PlaceClient(connection, window, screen,
                 CentredClient(area, NativeSize(window, screen), frame.value_or(QMargins())));
-    new CentreWhenFramed(window, screen);
+    new CentreWhenFramed(window, screen, answered);
 }
 
 QMargins FrameOf(QWidget* window) {

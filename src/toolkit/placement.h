@@ -15,7 +15,9 @@ QScreen* ScreenToCentreOn(QWidget* window);
 // first mapped, so that it appears where it stays; a window larger than the
 // screen keeps its top-left corner, and so its caption bar, on the screen. On
 // X11 the window manager is asked for the frame it will add; where it cannot
-// tell it beforehand, the window moves once it is framed. On Wayland the
+// tell it beforehand, or told untruly before (mutter 44 and later), the frame
+// of the last window framed stands in, and the first window moves once it is
+// framed. On Wayland the
 // compositor places windows, and this does nothing.
 void CentreOnScreen(QWidget* window);
 

@@ -150,24 +150,44 @@ def off_centre(place, area):
     return left + width / 2 - (area[0] + area[2] / 2), top + height / 2 - (area[1] + area[3] / 2)
 
 
-def wait_centred(places, client, area, what):
+def wait_centred(desktop, client, area, what):
     """Waits for the client's frame to stand in the middle of `area`, to a
     pixel: a window placed before the window manager told its frame moves
     there once the frame is known, or stands there at once where the window
     manager told the frame before mapping it, unasked."""
-    harness.wait_until(lambda: places.of(client) and all(
-        abs(offset) <= 1 for offset in off_centre(places.of(client)[-1], area)),
+    harness.wait_until(lambda: all(
+        abs(offset) <= 1 for offset in off_centre(desktop.frame_geometry(client), area)),
         f"{what} to stand centred")
 
 
-def expect_centred_places(places, client, area, what, once=True):
+def borders(desktop, places, client):
+    """What the frame window holds around the frame the window manager tells
+    in _NET_FRAME_EXTENTS, as (left, top, width, height) to take off its
+    places: mutter's invisible borders, its shadow and the edges to resize
+    by; none for openbox. Read while the client shows, once its frame window
+    stands where the frame is."""
+    def read():
+        held, shown = places.of(client), desktop.frame_geometry(client)
+        # The frame window's last place, once its notice came, holds the frame.
+        if not held or not (held[-1][0] <= shown[0] and held[-1][1] <= shown[1]
+                            and held[-1][0] + held[-1][2] >= shown[0] + shown[2]
+                            and held[-1][1] + held[-1][3] >= shown[1] + shown[3]):
+            return None
+        return (shown[0] - held[-1][0], shown[1] - held[-1][1], held[-1][2] - shown[2],
+                held[-1][3] - shown[3])
+    return harness.wait_until(read, "the frame window to hold the frame")
+
+
+def expect_centred_places(places, client, area, what, once=True, inset=(0, 0, 0, 0)):
     """The client's frame showed at one place only (or, unless `once`, moved
-    once at most), and the last is centred on `area` (left, top, width,
-    height) to a pixel."""
+    once at most), and the last, less the frame window's `inset` (see
+    borders), is centred on `area` (left, top, width, height) to a pixel."""
     seen = places.of(client)
     if not seen or len(seen) > (1 if once else 2):
         raise AssertionError(f"{what} showed at {len(seen)} places: {seen}")
-    right, down = off_centre(seen[-1], area)
+    left, top, width, height = seen[-1]
+    right, down = off_centre((left + inset[0], top + inset[1], width - inset[2],
+                              height - inset[3]), area)
     print(f"     {what} at {seen}, {right:g} px right and {down:g} px down of the middle")
     # Half a pixel is what an odd difference between the sizes leaves.
     if abs(right) > 1 or abs(down) > 1:
@@ -188,8 +208,9 @@ class WindowShown:
         desktop, window = context.desktop, context.program.window
         expect_its_fixed_size(desktop, window, "the window")
         if not self.once:
-            wait_centred(context.places, window, self.area, "the window")
-        expect_centred_places(context.places, window, self.area, "the window", self.once)
+            wait_centred(desktop, window, self.area, "the window")
+        expect_centred_places(context.places, window, self.area, "the window", self.once,
+                              borders(desktop, context.places, window))
 
 
 @dataclass
@@ -209,10 +230,11 @@ class BoxShown:
         box = program.wait_box()
         expect_its_fixed_size(context.desktop, box.window, "the box")
         if not self.once:
-            wait_centred(context.places, box.window, self.area, "the box")
+            wait_centred(context.desktop, box.window, self.area, "the box")
+        inset = borders(context.desktop, context.places, box.window)
         context.desktop.key("Escape")
         program.wait_ready()
-        expect_centred_places(context.places, box.window, self.area, "the box", self.once)
+        expect_centred_places(context.places, box.window, self.area, "the box", self.once, inset)
 
 
 @dataclass
@@ -265,6 +287,20 @@ def no_answer(area):
     ]
 
 
+def framed_after_mapping(area):
+    """mutter 44 and later answer a request for the frame with none and add
+    their caption bar once the window is mapped: the window moves once (under
+    mutter's animation of its showing, before it shows), every box shows at
+    one place, in the frame the window got."""
+    return [
+        WindowShown("the window moved once at most, to the centre", area, once=False),
+        *(BoxShown(f"error box {n} shown at one place, centred", ERROR_BOX, area)
+          for n in (1, 2)),
+        BoxShown("the about box shown at one place, centred", ABOUT_BOX, area),
+        Close("Alt+S ends the program with exit code 0", "alt+s"),
+    ]
+
+
 def without_frame_answers(desktop):
     """Takes _NET_REQUEST_FRAME_EXTENTS from what the window manager says it
     supports, as a window manager without it would say."""
@@ -312,6 +348,7 @@ class Run:
     environment: dict = field(default_factory=dict)  # the program's
     resources: dict = field(default_factory=dict)  # the display's X resources
     window_manager: object = no_change  # desktop -> None, what it changes first
+    manager: str = "openbox"  # the Desktop's window manager
 
 
 SCREEN = (0, 0, 1920, 1080)
@@ -324,6 +361,8 @@ RUNS = {
     "no-answer": Run(SCREEN, no_answer(SCREEN), window_manager=without_frame_answers),
     "two-monitors": Run(WIDE, two_monitors(), MONITORS),
     "two-monitors-factor-2": Run(WIDE, two_monitors(), MONITORS, {"QT_SCALE_FACTOR": "2"}),
+    "mutter": Run(SCREEN, framed_after_mapping(SCREEN), manager="mutter"),
+    "mutter-wayland": Run(SCREEN, framed_after_mapping(SCREEN), manager="mutter-wayland"),
 }
 
 
@@ -333,7 +372,7 @@ def test():
     arguments = options.parse_args()
     run = RUNS[arguments.run]
     with harness.Desktop(arguments.artifacts, f"placement-{arguments.run}",
-                         run.screen[2:]) as desktop:
+                         run.screen[2:], run.manager) as desktop:
         for monitor in run.monitors:
             desktop.tool("xrandr", "--setmonitor", *monitor.split())
         if run.resources:
