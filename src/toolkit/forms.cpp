@@ -98,6 +98,8 @@ void TForm::Loaded() {
     // A single fixed border: the window cannot be dragged to another size.
     designedSize_ = size();
     setFixedSize(designedSize_);
+    // The window manager's answer comes while the form is readied and shown.
+    AskForFrameAhead(this);
     BindClickHandlers();
 
     for (auto* child : findChildren<QWidget*>())

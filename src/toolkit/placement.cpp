@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace {
@@ -91,6 +92,12 @@ bool AskForFrame(xcb_connection_t* connection, xcb_window_t window) {
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
     return true;
+}
+
+// The windows asked for their frame ahead of their first showing.
+std::set<xcb_window_t>& AskedAhead() {
+    static std::set<xcb_window_t> windows;
+    return windows;
 }
 
 // The frame announced for the window, waited for a moment where it was asked
@@ -309,7 +316,8 @@ void CentreOnScreen(QWidget* window) {
     // narrower.
     if (window->minimumSize() == window->maximumSize())
         window->setBaseSize(window->size());
-    const bool asked = AskForFrame(connection, window->winId());
+    const bool asked =
+        AskedAhead().erase(window->winId()) > 0 || AskForFrame(connection, window->winId());
     const QRect area = NativeArea(connection, screen);
     const std::optional<QMargins> answered = AnsweredFrame(connection, window->winId(), asked);
     std::optional<QMargins> frame = answered;
@@ -322,6 +330,12 @@ void CentreOnScreen(QWidget* window) {
     PlaceClient(connection, window, screen,
                 CentredClient(area, NativeSize(window, screen), frame.value_or(QMargins())));
     new CentreWhenFramed(window, screen, answered);
+}
+
+void AskForFrameAhead(QWidget* window) {
+    if (xcb_connection_t* connection = X11Connection();
+        connection && AskForFrame(connection, window->winId()))
+        AskedAhead().insert(window->winId());
 }
 
 QMargins FrameOf(QWidget* window) {

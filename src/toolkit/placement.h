@@ -21,6 +21,11 @@ QScreen* ScreenToCentreOn(QWidget* window);
 // compositor places windows, and this does nothing.
 void CentreOnScreen(QWidget* window);
 
+// Asks the window manager, on X11, for the frame it will give the window, so
+// that its answer is there by the time the window is first shown and
+// centred: the main window's start goes on meanwhile.
+void AskForFrameAhead(QWidget* window);
+
 // The frame around a shown top-level window, as the window manager announces
 // it on X11: Qt counts it anew only when the window moves, and misses a frame
 // added after that (mutter 48's).
