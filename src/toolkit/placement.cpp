@@ -207,7 +207,7 @@ void PlaceClient(xcb_connection_t* connection, QWidget* window, const QScreen* s
 class CentreWhenFramed : public QObject, public QAbstractNativeEventFilter {
 public:
     CentreWhenFramed(QWidget* window, QScreen* screen, std::optional<QMargins> answered)
-        : QObject(window), window_(window), screen_(screen), answered_(answered) {
+        : QObject(window), window_(window), screen_(screen), firstAnnounced_(answered) {
         window->installEventFilter(this);
         // Its exposure may come with no other event to the widget but paints.
         if (QWindow* handle = window->windowHandle())
@@ -236,6 +236,9 @@ public:
         const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
         if (change->window != window_->winId() || change->atom != X11Atom("_NET_FRAME_EXTENTS"))
             return false;
+        // An answer that came too late to be waited for is noted all the same.
+        if (const std::optional<QMargins> frame = AnnouncedFrame(X11Connection(), change->window))
+            NoteAnnounced(*frame);
         // Moved away (by the user, say): the place is theirs from then on.
         if (placed_ && X11ScreenPosition(window_->windowHandle()) != placed_)
             deleteLater();
@@ -256,8 +259,7 @@ private:
         Framing& framed = Framed();
         framed.lastOfKind[window_->windowType()] = *frame;
         framed.last = *frame;
-        if (answered_ && *frame != *answered_)
-            framed.answersUntrue = true;
+        NoteAnnounced(*frame);
         const QPoint client =
             CentredClient(NativeArea(connection, screen_), NativeSize(window_, screen_), *frame);
         if (X11ScreenPosition(window_->windowHandle()) != client)
@@ -265,11 +267,20 @@ private:
         placed_ = client;
     }
 
+    // A frame announced otherwise than first: the window manager framed the
+    // window otherwise than it answered.
+    void NoteAnnounced(const QMargins& frame) {
+        if (!firstAnnounced_)
+            firstAnnounced_ = frame;
+        else if (frame != *firstAnnounced_)
+            Framed().answersUntrue = true;
+    }
+
     QWidget* window_;
     QPointer<QScreen> screen_;
-    // The frame the window manager said, before the window was mapped, it
-    // would give it.
-    std::optional<QMargins> answered_;
+    // The first frame the window manager announced for the window: its answer
+    // before the window was mapped, or one that came later.
+    std::optional<QMargins> firstAnnounced_;
     // Where the client area was put once the window was shown.
     std::optional<QPoint> placed_;
 };
