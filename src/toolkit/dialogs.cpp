@@ -186,6 +186,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override {
+        // Shown anew by the window system (mutter 48 does so once it has
+        // framed the box), the box stays as it is: laid out again, it would
+        // shrink to its empty size and grow back before the user's eyes.
+        if (event->spontaneous()) {
+            QMessageBox::showEvent(event);
+            return;
+        }
         const QScreen* shownOn = ScreenToCentreOn(this);
         auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         if (shownOn && label) {
@@ -193,8 +200,8 @@ protected:
             // (Orca 49 and later) only from those that take no focus: the
             // text can still be selected with the mouse.
             label->setFocusPolicy(Qt::NoFocus);
-            // The room is counted from the box without text: a box shown again
-            // (mutter 48 shows one anew after framing it) holds the text already.
+            // The room is counted from the box without text: a box shown
+            // again holds the text already.
             setText(QString());
             setText(LaidOut(label->font(), shownOn->geometry()));
             // A screen reader reads the label, and the description too; Orca
