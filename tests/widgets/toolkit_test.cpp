@@ -136,6 +136,25 @@ int HalfTheScreen() {
     return QGuiApplication::primaryScreen()->geometry().width() / 2;
 }
 
+// Calls `seen` on every event of `type` the watched object gets while it lives.
+class EventsSeen : public QObject {
+public:
+    EventsSeen(QObject* watched, QEvent::Type type, std::function<void()> seen)
+        : type_(type), seen_(std::move(seen)) {
+        watched->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == type_)
+            seen_();
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> seen_;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::function<void()>)
@@ -265,6 +284,30 @@ private slots:
         QCOMPARE(box.title, Application()->Title());
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+    }
+
+    // Shown anew by the window system (restored, or mapped again once framed,
+    // as mutter 48 does), a box keeps its size and text: laid out again, it
+    // would shrink to its empty size and grow back on the screen.
+    void boxShownAnewStaysAsItIs() {
+        QList<QSize> sizes;
+        QString textAfter;
+        const SeenBox box = ReadAndDismissBox(
+            [] { RunGuarded([] { throw Exception("'3x' ist kein gültiger Integerwert"); }); },
+            Qt::Key_Return, 0,
+            [&](QWidget* focused) {
+                QWidget* shown = focused->window();
+                sizes << shown->size();
+                EventsSeen resizes(shown, QEvent::Resize, [&] { sizes << shown->size(); });
+                shown->setWindowState(Qt::WindowMinimized);
+                QCoreApplication::processEvents();
+                shown->setWindowState(Qt::WindowNoState);
+                QCoreApplication::processEvents();
+                textAfter = shown->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+            });
+        QVERIFY(box.seen);
+        QCOMPARE(sizes, QList<QSize>{box.geometry.size()});
+        QCOMPARE(textAfter, box.text);
     }
 
     // The message is the one the error carries, whatever it holds, and
