@@ -23,7 +23,8 @@ namespace {
 
 // How long a window waits, before it is first shown, for the window manager
 // to tell the frame it will get, where it says it tells it: a round trip
-// through the window manager, a millisecond or two. Where no answer came by
+// through the window manager: about a millisecond under openbox, under
+// mutter tens of milliseconds for its first answer. Where no answer came by
 // then, the frame of the last window framed stands in.
 constexpr std::chrono::milliseconds kFrameAnswerWait(250);
 
