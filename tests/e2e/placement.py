@@ -289,9 +289,9 @@ def no_answer(area):
 
 def framed_after_mapping(area):
     """mutter 44 and later answer a request for the frame with none and add
-    their caption bar once the window is mapped: the window moves once (under
-    mutter's animation of its showing, before it shows), every box shows at
-    one place, in the frame the window got."""
+    their caption bar once the window is mapped: the window moves once at
+    most (mutter 43 answers truly, and it moves not at all), every box shows
+    at one place, in the frame the window got."""
     return [
         WindowShown("the window moved once at most, to the centre", area, once=False),
         *(BoxShown(f"error box {n} shown at one place, centred", ERROR_BOX, area)
